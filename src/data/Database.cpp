@@ -1,0 +1,232 @@
+#include "data/Database.h"
+
+#include "data/Errors.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QStandardPaths>
+
+namespace zalogar {
+
+TReadTransaction::TReadTransaction(TDatabase* db, QObject* parent) : QObject(parent), db_(db) {}
+
+void TReadTransaction::Commit()
+{
+    emit Ended();
+}
+
+void TReadTransaction::Rollback()
+{
+    emit Ended();
+}
+
+namespace {
+QAtomicInt connectionCounter;
+}
+
+TDatabase::TDatabase(QObject* parent)
+    : QObject(parent),
+      connectionName_(QStringLiteral("zalogar-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+      selectTransact_(std::make_unique<TReadTransaction>(this))
+{
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
+}
+
+TDatabase::~TDatabase()
+{
+    if (db_.isOpen())
+        db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+void TDatabase::SetDatabaseName(const QString& name)
+{
+    databaseName_ = name;
+}
+
+bool TDatabase::IsLocalPath(const QString& name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true;
+    // "C:\..." is a drive letter; "host:path" has a host of more than one character.
+    if (colon == 1)
+        return true;
+    const QString host = name.left(colon);
+    return host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('\\'));
+}
+
+QString TDatabase::Host() const
+{
+    if (IsLocal())
+        return {};
+    return databaseName_.left(databaseName_.indexOf(QLatin1Char(':')));
+}
+
+QString TDatabase::FilePath() const
+{
+    if (IsLocal())
+        return databaseName_;
+    return databaseName_.mid(databaseName_.indexOf(QLatin1Char(':')) + 1);
+}
+
+QString TDatabase::ParamValue(const QString& name) const
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& line : params_) {
+        if (line.startsWith(prefix, Qt::CaseInsensitive))
+            return line.mid(prefix.size());
+    }
+    return {};
+}
+
+QStringList TDatabase::LoginParams(const QString& login, const QString& password)
+{
+    return {QStringLiteral("lc_ctype=WIN1251"), QStringLiteral("user_name=") + login,
+            QStringLiteral("password=") + password};
+}
+
+void TDatabase::PrepareEmbeddedEngine()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString dir = base + QStringLiteral("/zalogar2/firebird-lock");
+    QDir().mkpath(dir);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+}
+
+void TDatabase::Connect()
+{
+    if (db_.isOpen())
+        return;
+    if (databaseName_.isEmpty())
+        throw Exception(QStringLiteral("Не задан путь к базе данных") + Z_INFO("MainData"));
+    if (IsLocal())
+        PrepareEmbeddedEngine();
+    db_.setDatabaseName(databaseName_);
+    db_.setHostName(QString());
+    db_.setUserName(ParamValue(QStringLiteral("user_name")));
+    db_.setPassword(ParamValue(QStringLiteral("password")));
+    QStringList options;
+    const QString ctype = ParamValue(QStringLiteral("lc_ctype"));
+    options << QStringLiteral("ISC_DPB_LC_CTYPE=") + (ctype.isEmpty() ? QStringLiteral("WIN1251") : ctype);
+    const QString role = ParamValue(QStringLiteral("sql_role_name"));
+    if (!role.isEmpty())
+        options << QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role;
+    db_.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db_.open()) {
+        const QSqlError err = db_.lastError();
+        db_.close();
+        Raise(err, QStringLiteral("Не удалось подключиться к базе данных \"%1\"").arg(databaseName_));
+    }
+}
+
+void TDatabase::Disconnect()
+{
+    if (!db_.isOpen())
+        return;
+    if (inTransaction_) {
+        db_.rollback();
+        inTransaction_ = false;
+    }
+    selectTransact_->Rollback();
+    db_.close();
+}
+
+bool TDatabase::Connected() const
+{
+    return db_.isOpen();
+}
+
+void TDatabase::Begin()
+{
+    if (inTransaction_)
+        throw EAssertionFailed(QStringLiteral("Транзакция уже начата") + Z_INFO("MainData"));
+    if (!db_.transaction())
+        Raise(db_.lastError());
+    inTransaction_ = true;
+}
+
+void TDatabase::Commit()
+{
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    if (!db_.commit())
+        Raise(db_.lastError());
+}
+
+void TDatabase::Rollback()
+{
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    if (!db_.rollback())
+        Raise(db_.lastError());
+}
+
+void TDatabase::Raise(const QSqlError& error, const QString& prefix)
+{
+    const int code = error.nativeErrorCode().toInt();
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (!prefix.isEmpty())
+        text = prefix + QStringLiteral(":\n") + text;
+    throw EDatabaseError(text, code, error.nativeErrorCode());
+}
+
+QSqlQuery TDatabase::Run(QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        Q_UNUSED(sql);
+        Raise(err);
+    }
+    return q;
+}
+
+QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
+{
+    if (!db_.isOpen())
+        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        Raise(q.lastError());
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    return Run(q, sql);
+}
+
+QSqlQuery TDatabase::ExecNamed(const QString& sql, const QVariantMap& binds)
+{
+    if (!db_.isOpen())
+        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        Raise(q.lastError());
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    return Run(q, sql);
+}
+
+QVariant TDatabase::Scalar(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+} // namespace zalogar
