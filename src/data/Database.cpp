@@ -109,6 +109,7 @@ void TDatabase::Connect()
         throw Exception(QStringLiteral("Не задан путь к базе данных") + Z_INFO("MainData"));
     if (IsLocal())
         PrepareEmbeddedEngine();
+    columnLengths_.clear();
     db_.setDatabaseName(databaseName_);
     db_.setHostName(QString());
     db_.setUserName(ParamValue(QStringLiteral("user_name")));
@@ -125,6 +126,23 @@ void TDatabase::Connect()
         db_.close();
         Raise(err, QStringLiteral("Не удалось подключиться к базе данных \"%1\"").arg(databaseName_));
     }
+}
+
+const std::map<QString, int>& TDatabase::ColumnLengths(const QString& table)
+{
+    auto it = columnLengths_.find(table);
+    if (it != columnLengths_.end())
+        return it->second;
+    std::map<QString, int> lengths;
+    QSqlQuery q = Exec(QStringLiteral(
+                           "select rf.RDB$FIELD_NAME, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
+                           "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                           "where rf.RDB$RELATION_NAME = ? and f.RDB$CHARACTER_LENGTH is not null"),
+                       {table.toUpper()});
+    while (q.next())
+        lengths[q.value(0).toString().trimmed()] = q.value(1).toInt();
+    q.finish();
+    return columnLengths_.emplace(table, std::move(lengths)).first->second;
 }
 
 void TDatabase::Disconnect()
@@ -182,15 +200,13 @@ void TDatabase::Raise(const QSqlError& error, const QString& prefix)
     throw EDatabaseError(text, code, error.nativeErrorCode());
 }
 
-QSqlQuery TDatabase::Run(QSqlQuery& q, const QString& sql)
+void TDatabase::Run(QSqlQuery& q)
 {
     if (!q.exec()) {
         const QSqlError err = q.lastError();
         q.finish();
-        Q_UNUSED(sql);
         Raise(err);
     }
-    return q;
 }
 
 QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
@@ -203,7 +219,8 @@ QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
         Raise(q.lastError());
     for (const QVariant& v : binds)
         q.addBindValue(v);
-    return Run(q, sql);
+    Run(q);
+    return q;
 }
 
 QSqlQuery TDatabase::ExecNamed(const QString& sql, const QVariantMap& binds)
@@ -216,7 +233,8 @@ QSqlQuery TDatabase::ExecNamed(const QString& sql, const QVariantMap& binds)
         Raise(q.lastError());
     for (auto it = binds.cbegin(); it != binds.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    return Run(q, sql);
+    Run(q);
+    return q;
 }
 
 QVariant TDatabase::Scalar(const QString& sql, const QVariantList& binds)

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 
 namespace zalogar {
@@ -89,6 +90,9 @@ public:
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& binds = {});
 
+    // Declared lengths, in characters, of the text columns of a table (cached per connection).
+    const std::map<QString, int>& ColumnLengths(const QString& table);
+
     TReadTransaction* DefaultTransaction() const { return selectTransact_.get(); }
     QSqlDatabase& Handle() { return db_; }
 
@@ -103,13 +107,14 @@ public:
     [[noreturn]] static void Raise(const QSqlError& error, const QString& prefix = {});
 
 private:
-    QSqlQuery Run(QSqlQuery& q, const QString& sql);
+    void Run(QSqlQuery& q);
 
     QString connectionName_;
     QString databaseName_;
     QStringList params_;
     QSqlDatabase db_;
     bool inTransaction_ = false;
+    std::map<QString, std::map<QString, int>> columnLengths_;
     std::unique_ptr<TReadTransaction> selectTransact_;
 };
 

@@ -1,0 +1,242 @@
+#include "data/DBRecord.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+
+namespace zalogar {
+
+bool TUniqueKey::Contains(const QString& column) const
+{
+    auto it = parts_.find(column);
+    return it != parts_.end() && !it->second.isEmpty();
+}
+
+QString TUniqueKey::WhereClause() const
+{
+    QStringList conds;
+    for (const auto& [column, value] : parts_) {
+        if (!value.isEmpty())
+            conds << column + QStringLiteral(" = ?");
+    }
+    if (conds.isEmpty())
+        return {};
+    return QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
+}
+
+QVariantList TUniqueKey::WhereValues() const
+{
+    QVariantList values;
+    for (const auto& [column, value] : parts_) {
+        if (!value.isEmpty())
+            values << BindValue(value);
+    }
+    return values;
+}
+
+bool TDBRecord::IsEmpty(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString TDBRecord::TextOf(const QVariant& v)
+{
+    if (IsEmpty(v))
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+QVariant BindValue(const QVariant& v)
+{
+    if (TDBRecord::IsEmpty(v))
+        return QVariant();
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    const QString s = v.toString();
+    if (s.isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    static const QRegularExpression dateRe(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
+    static const QRegularExpression stampRe(
+        QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d{2}(:\\d{2})?$"));
+    if (dateRe.match(s).hasMatch()) {
+        const QDate d = QDate::fromString(s, QStringLiteral("d.M.yyyy"));
+        if (d.isValid())
+            return d;
+    } else if (stampRe.match(s).hasMatch()) {
+        QDateTime dt = QDateTime::fromString(s, QStringLiteral("d.M.yyyy h:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, QStringLiteral("d.M.yyyy h:mm"));
+        if (dt.isValid())
+            return dt;
+    }
+    return s;
+}
+
+void TDBRecord::SetTableName(const QString& name)
+{
+    tableName_ = name;
+    BuildStatements();
+}
+
+void TDBRecord::SetValue(const QString& column, const QVariant& value, bool isKey)
+{
+    fields_[column] = value;
+    if (isKey || key_.Contains(column))
+        key_.SetPart(column, TextOf(value));
+    BuildStatements();
+}
+
+QVariant TDBRecord::GetValue(const QString& column) const
+{
+    auto it = fields_.find(column);
+    return it == fields_.end() ? QVariant() : it->second;
+}
+
+QVariant& TDBRecord::Value(const QString& column)
+{
+    QVariant& v = fields_[column];
+    if (IsEmpty(v))
+        throw Exception(QStringLiteral("Отсутствует поле с именем ") + column +
+                        QStringLiteral(" в объекте TDBRecord ") + Z_INFO("DBRecord"));
+    return v;
+}
+
+void TDBRecord::BuildStatements()
+{
+    QStringList columns;
+    QStringList marks;
+    QStringList assignments;
+    insertParams_.clear();
+    updateParams_.clear();
+    for (const auto& [column, value] : fields_) {
+        if (IsEmpty(value))
+            continue;
+        columns << column;
+        marks << QStringLiteral("?");
+        insertParams_ << BindValue(value);
+        if (!key_.Contains(column)) {
+            assignments << column + QStringLiteral(" = ?");
+            updateParams_ << BindValue(value);
+        }
+    }
+    insertSql_ = QStringLiteral("insert into ") + tableName_ + QStringLiteral(" ( ") +
+                 columns.join(QLatin1Char(',')) + QStringLiteral(" ) values ( ") +
+                 marks.join(QLatin1Char(',')) + QStringLiteral(" )");
+
+    const QString where = key_.WhereClause();
+    selectSql_ = QStringLiteral("select * from ") + tableName_ + where;
+
+    if (where.isEmpty() || assignments.isEmpty()) {
+        // Without a key (or with nothing to write) an update would touch every row or none.
+        updateSql_.clear();
+        updateParams_.clear();
+    } else {
+        updateSql_ = QStringLiteral("update ") + tableName_ + QStringLiteral(" set ") +
+                     assignments.join(QLatin1Char(',')) + where;
+        updateParams_ << key_.WhereValues();
+    }
+
+    deleteSql_ = where.isEmpty() ? QString() : QStringLiteral("delete from ") + tableName_ + where;
+}
+
+void TDBRecord::RequireDatabase() const
+{
+    if (!database_)
+        throw EAssertionFailed(QStringLiteral("Объект TDBRecord не связан с базой данных") +
+                               Z_INFO("DBRecord"));
+}
+
+void TDBRecord::CheckLengths() const
+{
+    const auto lengths = database_->ColumnLengths(tableName_);
+    for (const auto& [column, value] : fields_) {
+        if (IsEmpty(value) || value.typeId() != QMetaType::QString)
+            continue;
+        auto it = lengths.find(column);
+        if (it == lengths.end())
+            continue;
+        const qsizetype len = value.toString().size();
+        if (len > it->second)
+            throw Exception(QStringLiteral("Значение поля %1 слишком длинное: %2 символов при "
+                                           "допустимых %3")
+                                .arg(column)
+                                .arg(len)
+                                .arg(it->second) +
+                            Z_INFO("DBRecord"));
+    }
+}
+
+void TDBRecord::Execute(const QString& sql, const QVariantList& params)
+{
+    RequireDatabase();
+    CheckLengths();
+    if (database_->InTransaction()) {
+        database_->Exec(sql, params).finish();
+        return;
+    }
+    TTransactionGuard tr(*database_);
+    database_->Exec(sql, params).finish();
+    tr.Commit();
+}
+
+void TDBRecord::Insert()
+{
+    Execute(insertSql_, insertParams_);
+}
+
+void TDBRecord::Update()
+{
+    if (updateSql_.isEmpty())
+        return;
+    Execute(updateSql_, updateParams_);
+}
+
+void TDBRecord::Delete()
+{
+    if (deleteSql_.isEmpty())
+        return;
+    Execute(deleteSql_, key_.WhereValues());
+}
+
+bool TDBRecord::Load()
+{
+    RequireDatabase();
+    const bool own = !database_->InTransaction();
+    std::optional<TTransactionGuard> tr;
+    if (own)
+        tr.emplace(*database_);
+    QSqlQuery q = database_->Exec(selectSql_, key_.WhereValues());
+    bool found = false;
+    if (q.next()) {
+        found = true;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QVariant v = q.value(i);
+            // NULL stays absent, so it never travels back as a text.
+            fields_[rec.fieldName(i).trimmed()] =
+                IsEmpty(v) ? QVariant() : QVariant(TextOf(v));
+        }
+    }
+    q.finish();
+    if (tr)
+        tr->Commit();
+    return found;
+}
+
+} // namespace zalogar

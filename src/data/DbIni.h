@@ -1,0 +1,59 @@
+#pragma once
+// A small INI reader and writer that keeps the file as it is: lines it does not touch are
+// written back byte for byte, and values are taken verbatim (backslashes included), so a
+// path like "127.0.0.1:C:\ZalogarDb\ZALOGAR2.GDB" survives a round trip. Files written on
+// Windows are in the ANSI code page (Windows-1251); files in UTF-8 are read as such.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace zalogar {
+
+class TIniFile
+{
+public:
+    explicit TIniFile(QString path);
+
+    const QString& Path() const { return path_; }
+    bool Exists() const;
+
+    // Value of key in section, or def when the file, the section or the key is absent.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+
+    // Sets the value, adding the section or key when absent, and writes the file at once.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+
+private:
+    void Load() const;
+    void Save() const;
+    QString Decode(const QByteArray& bytes) const;
+    QByteArray Encode(const QString& text) const;
+
+    QString path_;
+    mutable QList<QByteArray> lines_;
+    mutable bool utf8_ = false;
+    mutable bool crlf_ = false;
+};
+
+// The settings of "db.ini": which variant is active and the database of each.
+struct TDbSettings
+{
+    static const QString DefaultPath; // "127.0.0.1:C:\ZalogarDb\ZALOGAR2.GDB"
+
+    int Active = 1;
+    QString Path1;   // [DB] PATH
+    QString Path2;   // [DB2] PATH
+
+    // Only ACTIVE=1 selects the first variant.
+    bool SecondVariant() const { return Active != 1; }
+    const QString& ActivePath() const { return SecondVariant() ? Path2 : Path1; }
+
+    static TDbSettings Read(const TIniFile& ini);
+    // Writes all three keys.
+    void Write(TIniFile& ini) const;
+};
+
+} // namespace zalogar
