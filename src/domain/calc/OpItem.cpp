@@ -1,0 +1,61 @@
+#include "domain/calc/OpItem.h"
+
+#include <stdexcept>
+#include <typeinfo>
+
+namespace zalogar::calc {
+
+void OpItemImp::Assign(const OpItemImp& src)
+{
+    OpItemImp::operator=(src);
+}
+
+std::unique_ptr<OpItemImp> OpItemImp::Clone() const
+{
+    return std::unique_ptr<OpItemImp>(new OpItemImp(*this));
+}
+
+TwoSums OpItemImp::Sums() const
+{
+    return TwoSums(BaseDebt, PercDebt);
+}
+
+void PenaltyOpItemImp::Assign(const OpItemImp& src)
+{
+    const auto* same = dynamic_cast<const PenaltyOpItemImp*>(&src);
+    if (!same || typeid(src) != typeid(*this))
+        throw std::logic_error("PenaltyOpItemImp::Assign: source of another class");
+    *this = *same;
+}
+
+std::unique_ptr<OpItemImp> PenaltyOpItemImp::Clone() const
+{
+    return std::make_unique<PenaltyOpItemImp>(*this);
+}
+
+TwoSums PenaltyOpItemImp::Sums() const
+{
+    return TwoSums(BaseDebt, PercDebt, PenaltyDebtValue);
+}
+
+OpItem& OpItem::operator=(const OpItem& other)
+{
+    if (this == &other)
+        return *this;
+    if (!other.imp_)
+        imp_.reset();
+    else if (imp_)
+        imp_->Assign(*other.imp_);
+    else
+        imp_ = other.imp_->Clone();
+    return *this;
+}
+
+const OpItemImp& OpItem::Imp() const
+{
+    if (!imp_)
+        throw std::logic_error("OpItem: row without data");
+    return *imp_;
+}
+
+} // namespace zalogar::calc
