@@ -31,7 +31,8 @@ void TIniFile::Load() const
         utf8_ = true;
     } else {
         QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)strict.decode(all);
+        const QString probe = strict.decode(all);
+        Q_UNUSED(probe);
         utf8_ = !strict.hasError();
     }
     for (QByteArray line : all.split('\n')) {

@@ -1,0 +1,97 @@
+#include "data/DBRecord.h"
+#include "data/Errors.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+using zalogar::TDBRecord;
+
+namespace {
+
+TDBRecord Clients()
+{
+    TDBRecord r;
+    r.SetTableName(QStringLiteral("CLIENTS"));
+    return r;
+}
+
+TEST(DBRecordStatements, OnlyKeyGivesInsertOfTheKeyAndNoUpdate)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_ID"), 0, true);
+    EXPECT_EQ(r.InsertSql(), QStringLiteral("insert into CLIENTS ( CLIENT_ID ) values ( ? )"));
+    EXPECT_EQ(r.InsertParams(), QVariantList{0});
+    EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from CLIENTS where CLIENT_ID = ?"));
+    EXPECT_EQ(r.DeleteSql(), QStringLiteral("delete from CLIENTS where CLIENT_ID = ?"));
+    EXPECT_TRUE(r.UpdateSql().isEmpty());
+}
+
+TEST(DBRecordStatements, ColumnsInByteOrderKeyExcludedFromSet)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("Иванов"));
+    r.SetValue(QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("Тверская, 1"));
+    r.SetValue(QStringLiteral("CLIENT_ID"), 5, true);
+    EXPECT_EQ(r.InsertSql(), QStringLiteral("insert into CLIENTS ( CLIENT_ADDRESS,CLIENT_ID,CLIENT_NAME ) "
+                                            "values ( ?,?,? )"));
+    EXPECT_EQ(r.UpdateSql(),
+              QStringLiteral("update CLIENTS set CLIENT_ADDRESS = ?,CLIENT_NAME = ? where CLIENT_ID = ?"));
+    EXPECT_EQ(r.UpdateParams(), (QVariantList{QStringLiteral("Тверская, 1"), QStringLiteral("Иванов"),
+                                              QStringLiteral("5")}));
+}
+
+TEST(DBRecordStatements, EmptyValueLeavesStatements)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_ID"), 5, true);
+    r.SetValue(QStringLiteral("CLIENT_INFO"), QStringLiteral("x"));
+    r.SetValue(QStringLiteral("CLIENT_INFO"), QVariant());
+    EXPECT_EQ(r.InsertSql(), QStringLiteral("insert into CLIENTS ( CLIENT_ID ) values ( ? )"));
+}
+
+TEST(DBRecordStatements, SettingAKeyColumnChangesTheKeyWithoutFlag)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_ID"), 5, true);
+    r.SetValue(QStringLiteral("CLIENT_ID"), 9);
+    EXPECT_EQ(r.Key().WhereValues(), QVariantList{QStringLiteral("9")});
+}
+
+TEST(DBRecordStatements, NoKeyMeansNoDeleteNoUpdateAndUnconditionalSelect)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("А"));
+    EXPECT_TRUE(r.DeleteSql().isEmpty());
+    EXPECT_TRUE(r.UpdateSql().isEmpty());
+    EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from CLIENTS"));
+    r.Delete(); // no connection needed: nothing is executed
+    r.Update();
+}
+
+TEST(DBRecordStatements, ValueOfAbsentColumnRaisesAndStaysOutOfStatements)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_ID"), 1, true);
+    try {
+        r.Value(QStringLiteral("CLIENT_PHONE"));
+        FAIL() << "expected the record error";
+    } catch (const zalogar::Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Отсутствует поле с именем CLIENT_PHONE в объекте TDBRecord \n\nInfo: DBRecord:")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(r.Fields().count(QStringLiteral("CLIENT_PHONE")), 1u);
+    r.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("Б"));
+    EXPECT_FALSE(r.InsertSql().contains(QStringLiteral("CLIENT_PHONE")));
+}
+
+TEST(DBRecordStatements, DateTextsBindAsDates)
+{
+    EXPECT_EQ(zalogar::BindValue(QStringLiteral("01.03.2003")), QVariant(QDate(2003, 3, 1)));
+    EXPECT_EQ(zalogar::BindValue(QStringLiteral("Иванов")), QVariant(QStringLiteral("Иванов")));
+    EXPECT_TRUE(zalogar::BindValue(QStringLiteral("")).isNull());
+    EXPECT_EQ(TDBRecord::TextOf(QDate(2004, 2, 29)), QStringLiteral("29.02.2004"));
+}
+
+} // namespace

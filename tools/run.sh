@@ -1,0 +1,18 @@
+#!/bin/bash
+# Installs what is missing, builds, creates the local demo database the first time and starts
+# the program on it.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
+
+bash "$ROOT/tools/setup-deps.sh"
+bash "$ROOT/tools/build.sh"
+
+DATA="${XDG_DATA_HOME:-$HOME/.local/share}/zalogar2"
+DB="$DATA/ZALOGAR2.FDB"
+if [ ! -f "$DB" ]; then
+  mkdir -p "$DATA"
+  "$BUILD/tools/admin/zalogar2-admin" create-db "$DB"
+  "$BUILD/tools/admin/zalogar2-admin" seed-demo "$DB" --contracts 3000
+fi
+exec "$BUILD/src/zalogar2" "$@"
