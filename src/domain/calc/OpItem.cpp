@@ -51,6 +51,17 @@ OpItem& OpItem::operator=(const OpItem& other)
     return *this;
 }
 
+OpItem& OpItem::operator=(OpItem&& other)
+{
+    if (this == &other)
+        return *this;
+    if (imp_ && other.imp_)
+        imp_->Assign(*other.imp_);
+    else
+        imp_ = std::move(other.imp_);
+    return *this;
+}
+
 const OpItemImp& OpItem::Imp() const
 {
     if (!imp_)

@@ -62,7 +62,7 @@ public:
     OpItem(const OpItem& other) : imp_(other.imp_ ? other.imp_->Clone() : nullptr) {}
     OpItem(OpItem&&) noexcept = default;
     OpItem& operator=(const OpItem& other);
-    OpItem& operator=(OpItem&&) noexcept = default;
+    OpItem& operator=(OpItem&& other);
     ~OpItem() = default;
 
     bool HasImp() const { return imp_ != nullptr; }

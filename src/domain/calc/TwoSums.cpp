@@ -43,4 +43,15 @@ TwoSums& TwoSums::operator=(const TwoSums& other)
     return *this;
 }
 
+TwoSums& TwoSums::operator=(TwoSums&& other)
+{
+    if (this == &other)
+        return *this;
+    if (imp_ && other.imp_)
+        imp_->Assign(*other.imp_);
+    else
+        imp_ = std::move(other.imp_);
+    return *this;
+}
+
 } // namespace zalogar::calc

@@ -62,7 +62,8 @@ public:
     TwoSums(const TwoSums& other) : imp_(other.imp_ ? other.imp_->Clone() : nullptr) {}
     TwoSums(TwoSums&&) noexcept = default;
     TwoSums& operator=(const TwoSums& other);
-    TwoSums& operator=(TwoSums&&) noexcept = default;
+    // A move assigns as a copy does, so the class rule holds either way; it only saves the clone.
+    TwoSums& operator=(TwoSums&& other);
     ~TwoSums() = default;
 
     Money Base() const { return imp_ ? imp_->Base() : 0; }
