@@ -1,0 +1,35 @@
+#include "reports/engine/DataSource.h"
+
+namespace zalogar::report {
+
+void TQueryDataSource::MasterMoved()
+{
+    if (!master_ || master_->Eof())
+        return;
+    for (const QString& p : ParamNames()) {
+        const QVariant v = master_->FieldValue(p);
+        if (v.isValid())
+            SetParam(p, v);
+    }
+    Close();
+    Open();
+}
+
+void TListDataSource::SetRows(QStringList fields, std::vector<QVariantList> rows)
+{
+    fields_ = std::move(fields);
+    rows_ = std::move(rows);
+    pos_ = 0;
+}
+
+QVariant TListDataSource::FieldValue(const QString& name) const
+{
+    ++reads_[name];
+    const qsizetype col = fields_.indexOf(name);
+    if (col < 0 || Eof())
+        return {};
+    const QVariantList& row = rows_[size_t(pos_)];
+    return col < row.size() ? row[col] : QVariant();
+}
+
+} // namespace zalogar::report
