@@ -20,6 +20,7 @@ struct IniCase
     bool cp1251;          // write the contents in the Windows code page
     bool second;
     QString path;
+    friend void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DbIniCases : public ::testing::TestWithParam<IniCase>

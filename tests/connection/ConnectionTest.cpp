@@ -1,0 +1,116 @@
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "shell/MainData.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zalogar;
+
+namespace {
+
+struct UnreachableCase
+{
+    const char* name;
+    QString database;
+    friend void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Unreachable : public ::testing::TestWithParam<UnreachableCase>
+{
+};
+
+TEST_P(Unreachable, ErrorNamesThePathAndCreatesNothing)
+{
+    const UnreachableCase& c = GetParam();
+    TDatabase db;
+    db.SetDatabaseName(c.database);
+    db.SetParams(TDatabase::LoginParams(QStringLiteral("SYSDBA"), QStringLiteral("x")));
+    try {
+        db.Connect();
+        FAIL() << "connected to " << c.database.toStdString();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(c.database)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось подключиться к базе данных")));
+    }
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(QFile::exists(db.FilePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, Unreachable,
+    ::testing::Values(UnreachableCase{"missing_local_file", QStringLiteral("/tmp/zalogar-no-such-dir/none.fdb")},
+                      UnreachableCase{"server_not_answering",
+                                      QStringLiteral("127.0.0.1/3999:/tmp/zalogar-none.fdb")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Connection, LocalAndRemoteNames)
+{
+    struct Case
+    {
+        QString name;
+        bool local;
+        QString host;
+        QString file;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/a/ZALOGAR2.FDB"), true, {}, QStringLiteral("/home/a/ZALOGAR2.FDB")},
+        {QStringLiteral("base.fdb"), true, {}, QStringLiteral("base.fdb")},
+        {QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB"), true, {}, QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB")},
+        {QStringLiteral("127.0.0.1:C:\\ZalogarDb\\ZALOGAR2.GDB"), false, QStringLiteral("127.0.0.1"),
+         QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB")},
+        {QStringLiteral("server:/var/lib/z.fdb"), false, QStringLiteral("server"),
+         QStringLiteral("/var/lib/z.fdb")},
+    };
+    for (const Case& c : cases) {
+        TDatabase db;
+        db.SetDatabaseName(c.name);
+        EXPECT_EQ(db.IsLocal(), c.local) << c.name.toStdString();
+        EXPECT_EQ(db.Host(), c.host) << c.name.toStdString();
+        EXPECT_EQ(db.FilePath(), c.file) << c.name.toStdString();
+    }
+}
+
+TEST(Connection, ParameterListsInOrder)
+{
+    TDatabase db;
+    db.SetParams(TDatabase::LoginParams(QStringLiteral("ivanov"), QStringLiteral("pa=ss!Щ")));
+    EXPECT_EQ(db.Params(), (QStringList{QStringLiteral("lc_ctype=WIN1251"), QStringLiteral("user_name=ivanov"),
+                                        QStringLiteral("password=pa=ss!Щ")}));
+    EXPECT_EQ(db.ParamValue(QStringLiteral("password")), QStringLiteral("pa=ss!Щ"));
+}
+
+TEST(MainData, WithoutSettingsTheLocalDatabaseIsUsed)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    TMainDataMod dm(dir.filePath(QStringLiteral("bin")));
+    dm.BeforeLogin();
+    EXPECT_FALSE(dm.VersionFlag());
+    EXPECT_EQ(dm.ZalogarDb.DatabaseName(), dir.filePath(QStringLiteral("data/zalogar2/ZALOGAR2.FDB")));
+    EXPECT_EQ(dm.SettingsPath(), dir.filePath(QStringLiteral("config/zalogar2/db.ini")));
+    EXPECT_FALSE(QFile::exists(dm.SettingsPath()));
+}
+
+TEST(MainData, SettingsBesideTheExecutableWin)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    {
+        QFile f(bin + QStringLiteral("/db.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[VER]\r\nACTIVE=2\r\n[DB2]\r\nPATH=srv:/data/z2.fdb\r\n");
+    }
+    TMainDataMod dm(bin);
+    dm.BeforeLogin();
+    EXPECT_TRUE(dm.VersionFlag());
+    EXPECT_EQ(dm.ZalogarDb.DatabaseName(), QStringLiteral("srv:/data/z2.fdb"));
+    EXPECT_EQ(dm.SettingsPath(), bin + QStringLiteral("/db.ini"));
+}
+
+} // namespace
