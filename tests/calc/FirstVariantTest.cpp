@@ -19,6 +19,11 @@ struct DebtCase
     Money interestBase;   // of the last row of the replay
 };
 
+void PrintTo(const DebtCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FirstVariantDebt : public ::testing::TestWithParam<DebtCase>
 {
 };

@@ -20,6 +20,11 @@ struct PenaltyCase
     int days;        // its Days
 };
 
+void PrintTo(const PenaltyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PenaltyVariantDebt : public ::testing::TestWithParam<PenaltyCase>
 {
 };

@@ -19,6 +19,11 @@ struct SaleCase
     Money interest;
 };
 
+void PrintTo(const SaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FirstVariantSale : public ::testing::TestWithParam<SaleCase>
 {
 };
@@ -144,6 +149,11 @@ struct OverdueCase
     bool firstVariantDebtor;
     bool penaltyVariantDebtor;
 };
+
+void PrintTo(const OverdueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DebtorCutoff : public ::testing::TestWithParam<OverdueCase>
 {
