@@ -42,7 +42,6 @@ protected:
         p.fillRect(rect(), Qt::white);
         if (form_->report_.pages.empty())
             return;
-        p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.scale(Scale(), Scale());
         TReportRenderer::PaintPage(p, form_->report_.pages[size_t(form_->page_)]);

@@ -84,7 +84,8 @@ void TReportRenderer::PaintPage(QPainter& painter, const TPreparedPage& page)
 void TReportRenderer::PaintPageOnDevice(QPainter& painter, const TPreparedPage& page, double deviceDpi)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Frames are straight lines on whole units: drawn without smoothing they stay sharp.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(deviceDpi / 96.0, deviceDpi / 96.0);
     PaintPage(painter, page);
