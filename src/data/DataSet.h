@@ -1,0 +1,421 @@
+#pragma once
+// Datasets of our own on Qt SQL: the rows a list shows, fetched in full when it opens.
+//
+// Opening runs the statement, copies every row into memory and releases the statement at
+// once, so an open list holds no transaction (and no snapshot of old record versions) on the
+// server. Closing only forgets the rows. Every dataset closes itself when the connection's
+// shared reading transaction ends (TReadTransaction::Ended), as the lists of the program
+// expect after a reference book commits.
+//
+// On top of the rows a dataset offers what the lists build on: fields by name, a current row,
+// an after-open handler, a record filter (rows it rejects are hidden), display texts that a
+// list supplies for computed columns, named parameters and master–detail (a detail takes the
+// values of its parameters from the master's current row and re-reads itself whenever that
+// row changes).
+//
+// TTableDataSet is a whole table ("select * from TABLE", optionally in the order of one of
+// its indexes) that can be edited in memory and then applied in one go or discarded.
+// TDataSetModel shows a dataset in a Qt view with a list's column set.
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace zalogar {
+
+class TDatabase;
+class TDataSet;
+
+enum class TFieldType { Unknown, Integer, Float, Text, Date, DateTime, Lookup };
+
+// A field of a dataset. Query datasets describe their fields from the result; a table may be
+// given its fields (then it shows exactly those), among them look-up fields whose value is
+// found in another dataset: the row's KeyField value is searched in LookupKeyField of
+// LookupDataSet and LookupResultField of the row found is shown.
+struct TFieldDef
+{
+    QString Name;
+    TFieldType Type = TFieldType::Unknown;
+    bool Visible = true;
+    int Scale = 0; // decimals of a scaled number (a sum divided by 100.00 has 2)
+
+    QString KeyField;
+    TDataSet* LookupDataSet = nullptr;
+    QString LookupKeyField;
+    QString LookupResultField;
+
+    bool IsLookup() const { return Type == TFieldType::Lookup; }
+    bool IsNumeric() const { return Type == TFieldType::Integer || Type == TFieldType::Float; }
+
+    static TFieldDef Data(const QString& name, TFieldType type, bool visible = true);
+    static TFieldDef Lookup(const QString& name, const QString& keyField, TDataSet* lookupDataSet,
+                            const QString& lookupKeyField, const QString& lookupResultField);
+};
+
+// One row of a dataset as the record filter and the display-text callbacks see it.
+class TRow
+{
+public:
+    TRow(const TDataSet* dataSet, int index) : dataSet_(dataSet), index_(index) {}
+    // Raises when the dataset has no such field.
+    QVariant Value(const QString& field) const;
+    const TDataSet& DataSet() const { return *dataSet_; }
+
+private:
+    const TDataSet* dataSet_;
+    int index_;
+    friend class TDataSet;
+};
+
+using TRecordFilter = std::function<bool(const TRow&)>;
+using TGetText = std::function<QString(const TRow&)>;
+using TDataSetEvent = std::function<void(TDataSet&)>;
+
+enum class TUpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+struct TLocateOptions
+{
+    bool CaseInsensitive = false;
+    bool PartialKey = false; // the field's text starts with the value's
+};
+
+// A grid column of a list: the dataset field it shows, its width in pixels and its title.
+struct TColumn
+{
+    QString FieldName;
+    int Width = 64;
+    QString Title;
+};
+
+// The column set of a list, in grid order. References to columns stay valid while columns
+// are added.
+class TColumns
+{
+public:
+    TColumn& Add(const QString& fieldName, int width, const QString& title);
+    void Clear() { columns_.clear(); }
+    int Count() const { return static_cast<int>(columns_.size()); }
+    const TColumn& At(int i) const { return columns_.at(static_cast<size_t>(i)); }
+    TColumn& At(int i) { return columns_.at(static_cast<size_t>(i)); }
+    // -1 when no column shows that field.
+    int IndexOf(const QString& fieldName) const;
+    auto begin() const { return columns_.begin(); }
+    auto end() const { return columns_.end(); }
+
+private:
+    std::deque<TColumn> columns_;
+};
+
+class TDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDataSet(TDatabase* db, QObject* parent = nullptr);
+    ~TDataSet() override;
+
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    TDatabase* Database() const { return db_; }
+
+    // The statement; named parameters are written ":NAME". Changing it does not reopen.
+    void SetSql(const QString& sql) { sql_ = sql; }
+    const QString& Sql() const { return sql_; }
+    void SetParam(const QString& name, const QVariant& value);
+    QVariant Param(const QString& name) const;
+    void ClearParams() { params_.clear(); }
+    // The parameter names of a statement in order of appearance (each once).
+    static QStringList ParamNames(const QString& sql);
+
+    // Reads every row and releases the statement. Open on an open dataset reads again.
+    // An error of the statement leaves the dataset closed and reaches the caller.
+    void Open();
+    // Forgets the rows (and pending edits).
+    void Close();
+    bool Active() const { return active_; }
+    // Reads again and returns to the row number that was current.
+    void Refresh();
+
+    // Fields.
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    const TFieldDef& Field(int i) const { return fields_.at(static_cast<size_t>(i)); }
+    int FieldIndex(const QString& name) const; // -1 when absent; names compare without case
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+    QStringList FieldNames() const;
+
+    // The visible rows (those the record filter accepts) and the current one.
+    int RecordCount() const { return static_cast<int>(visible_.size()); }
+    bool IsEmpty() const { return visible_.empty(); }
+    // 1-based number of the current row among the visible ones; 0 when there is none.
+    int RecNo() const { return active_ && !visible_.empty() ? current_ + 1 : 0; }
+    void SetRecNo(int recNo);
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    // Makes the first visible row whose field matches the value current; false when none does.
+    bool Locate(const QString& field, const QVariant& value, TLocateOptions options = {});
+
+    // Values of the current row, or of visible row `row` (0-based). Raise on an unknown field;
+    // an empty dataset yields null values.
+    QVariant Value(const QString& field) const;
+    QVariant ValueAt(int row, const QString& field) const;
+    // The text a grid shows: the list's display-text callback where one is set, else the
+    // value formatted (dates as day.month.year, scaled numbers with their decimals).
+    QString Text(const QString& field) const;
+    QString TextAt(int row, const QString& field) const;
+    TRow RowAt(int row) const;
+    // The value of resultField in the first row whose keyField equals key (null when none).
+    QVariant LookupValue(const QString& keyField, const QVariant& key, const QString& resultField) const;
+
+    // The after-open handler: one at a time, like a form's event property; an empty function
+    // removes it. It runs after the rows are read, filtered and the first row made current.
+    void SetAfterOpen(TDataSetEvent handler) { afterOpen_ = std::move(handler); }
+    bool HasAfterOpen() const { return static_cast<bool>(afterOpen_); }
+
+    // Record filter: while filtering is on, rows for which it returns false are hidden.
+    void SetFilterRecord(TRecordFilter filter);
+    void SetFiltered(bool on);
+    bool Filtered() const { return filtered_; }
+    // Runs the filter over the rows again (after its criteria changed).
+    void Refilter();
+
+    // Display texts of a field supplied by the list (computed or placeholder columns).
+    // Texts are computed once per open (or refilter) and kept.
+    void SetGetText(const QString& field, TGetText getText);
+    void ClearGetText(const QString& field);
+    void ClearAllGetText();
+
+    // Master–detail: the parameters whose names are fields of the master take their values
+    // from the master's current row at every open, and an open detail reads itself again
+    // whenever the master's current row changes. nullptr detaches.
+    void SetMaster(TDataSet* master);
+    TDataSet* Master() const { return master_; }
+
+    // Editing in memory (table datasets only; see CanModify). Changes stay pending until
+    // ApplyUpdates or CancelUpdates.
+    bool CanModify() const { return canModify_; }
+    void Append();
+    void Insert();
+    void Delete();
+    void SetValue(const QString& field, const QVariant& value);
+    void SetValueAt(int row, const QString& field, const QVariant& value);
+    TUpdateStatus UpdateStatus(int row) const;
+    bool UpdatesPending() const;
+    // Runs after a row is appended or inserted, with that row current.
+    void SetOnNewRecord(TDataSetEvent handler) { onNewRecord_ = std::move(handler); }
+    virtual void ApplyUpdates();
+    virtual void CancelUpdates();
+
+signals:
+    void Opened();
+    void Closed();
+    void CurrentChanged();
+    void AboutToReset();
+    void Reset();
+    void RowAboutToBeInserted(int row);
+    void RowInserted(int row);
+    void RowAboutToBeRemoved(int row);
+    void RowRemoved(int row);
+    void RowChanged(int row);
+
+protected:
+    struct TRowData
+    {
+        std::vector<QVariant> values;   // one per field (look-up fields stay null)
+        std::vector<QVariant> original; // as read; empty for inserted rows
+        TUpdateStatus status = TUpdateStatus::Unmodified;
+        long seq = 0; // order of the first pending change
+    };
+
+    // The statement that Open runs, with its parameter values.
+    virtual QString SelectSql() const { return sql_; }
+    // Turns the fields of the result into the fields the dataset shows; the table dataset
+    // maps them onto its attached fields. Returns, per shown field, the result column (-1
+    // for a look-up).
+    virtual std::vector<int> MapFields(std::vector<TFieldDef>& resultFields);
+    virtual void BeforeRead() {}
+
+    void SetCanModify(bool on) { canModify_ = on; }
+    std::vector<TRowData>& Rows() { return rows_; }
+    std::vector<TRowData>& DeletedRows() { return deleted_; }
+    // Drops pending state after a successful apply (values become the originals).
+    void AcceptRow(TRowData& row);
+    QVariant RawValue(int rowIndex, int field) const;
+    QVariant Coerce(const TFieldDef& field, const QVariant& value) const;
+    void SortRows(const std::function<bool(const TRowData&, const TRowData&)>& less);
+    int CurrentIndex() const { return visible_.empty() ? -1 : visible_[static_cast<size_t>(current_)]; }
+
+private:
+    friend class TRow;
+    void Fetch();
+    void BuildVisible();
+    // force: tell the details and views even when the position did not change.
+    void SetCurrent(int pos, bool force);
+    void MasterMoved();
+    void OnTransactionEnded();
+    void AddRow(bool append);
+    int VisibleIndexOf(int rowIndex) const;
+    QString FormatValue(const TFieldDef& field, const QVariant& value) const;
+
+    TDatabase* db_;
+    QString sql_;
+    QVariantMap params_; // by upper-case name
+    bool active_ = false;
+    bool canModify_ = false;
+    std::vector<TFieldDef> fields_;
+    std::vector<TRowData> rows_;
+    std::vector<TRowData> deleted_;
+    std::vector<int> visible_;
+    int current_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+    long seq_ = 0;
+
+    TDataSetEvent afterOpen_;
+    TDataSetEvent onNewRecord_;
+    TRecordFilter filter_;
+    bool filtered_ = false;
+    std::map<QString, TGetText> getText_; // by upper-case field name
+    mutable std::map<std::pair<int, int>, QString> textCache_;
+
+    TDataSet* master_ = nullptr;
+    std::vector<TDataSet*> details_;
+};
+
+// What a book's handlers see of a row being stored or deleted. Values holds the row's new
+// values (for a delete: its values as read) by field name; the handlers may change them
+// before the statement is built (only the statement sees the change, the grid keeps its own
+// text until the table is read again).
+struct TRowChange
+{
+    enum class TKind { Insert, Modify, Delete };
+    TKind Kind = TKind::Insert;
+    QVariantMap Values;
+    QVariantMap OldValues; // as read from the database; empty for an insert
+
+    QVariant Value(const QString& field) const { return Values.value(field); }
+    QVariant OldValue(const QString& field) const { return OldValues.value(field); }
+    void SetValue(const QString& field, const QVariant& value) { Values[field] = value; }
+    bool IsNew() const { return Kind == TKind::Insert; }
+};
+
+using TRowHook = std::function<void(TRowChange&)>;
+
+struct TUpdateHooks
+{
+    TRowHook BeforeStore; // insert or edit, before the statement
+    TRowHook AfterStore;  // after the statement, inside the same transaction
+    TRowHook BeforeDelete;
+    TRowHook AfterDelete;
+};
+
+class TTableDataSet : public TDataSet
+{
+    Q_OBJECT
+public:
+    TTableDataSet(const QString& tableName, TDatabase* db, QObject* parent = nullptr);
+
+    const QString& TableName() const { return tableName_; }
+    // Orders the rows by the columns of that index (empty: no order). On an open table the
+    // rows are read again; with pending edits they are sorted in memory instead, so that
+    // nothing typed is lost.
+    void SetIndexName(const QString& indexName);
+    const QString& IndexName() const { return indexName_; }
+    // The columns of an index in their order (read from the system tables).
+    QStringList IndexColumns(const QString& indexName) const;
+
+    // Once fields are attached the table shows exactly those fields.
+    void AddField(const TFieldDef& field);
+    void ClearFields() { attached_.clear(); }
+
+    void SetUpdateHooks(TUpdateHooks hooks) { hooks_ = std::move(hooks); }
+    // Each row in a transaction of its own: rows applied before a failing one stay stored.
+    // Used where a row has effects outside the database that cannot be rolled back.
+    void SetCommitEachRow(bool on) { commitEachRow_ = on; }
+
+    // Stores the pending rows (in the order they were first changed) in one transaction,
+    // running the hooks; then commits, ends the shared reading transaction (every list closes)
+    // and reads the table again. On an error everything is rolled back, the changes stay
+    // pending and the error reaches the caller.
+    void ApplyUpdates() override;
+    // Drops the pending changes and reads the table again.
+    void CancelUpdates() override;
+
+protected:
+    QString SelectSql() const override;
+    std::vector<int> MapFields(std::vector<TFieldDef>& resultFields) override;
+    void BeforeRead() override;
+
+private:
+    struct TPending
+    {
+        TRowData* row;
+        bool deleted;
+    };
+    void ApplyOne(const TPending& p);
+    QStringList KeyColumns();
+    QString OrderClause() const;
+
+    QString tableName_;
+    QString indexName_;
+    QStringList orderColumns_;
+    std::vector<TFieldDef> attached_;
+    QStringList keyColumns_;
+    TUpdateHooks hooks_;
+    bool commitEachRow_ = false;
+};
+
+// A dataset shown with a list's column set. Rows are the dataset's visible rows; the model
+// is reset whenever the dataset opens, closes or is filtered.
+class TDataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Roles {
+        FieldNameRole = Qt::UserRole + 1, // the column's field name (also in the header)
+        ValueRole,                        // the field's value
+        RecNoRole,                        // the row's 1-based number in the dataset
+        IdRole,                           // the value of the id field of the row
+        WidthRole                         // header: the column's width in pixels
+    };
+
+    TDataSetModel(TDataSet* dataSet, const TColumns& columns, QObject* parent = nullptr);
+
+    TDataSet* DataSet() const { return dataSet_; }
+    void SetColumns(const TColumns& columns);
+    const TColumns& Columns() const { return columns_; }
+    const TColumn& Column(int column) const { return columns_.At(column); }
+    int ColumnWidth(int column) const { return columns_.At(column).Width; }
+    // Cells may be edited (only for datasets that can be modified).
+    void SetEditable(bool on) { editable_ = on; }
+    bool Editable() const { return editable_; }
+    // The field IdRole answers with (default: the first field of the dataset).
+    void SetIdField(const QString& field) { idField_ = field; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    TDataSet* dataSet_;
+    TColumns columns_;
+    bool editable_ = false;
+    QString idField_;
+};
+
+} // namespace zalogar
