@@ -1,0 +1,122 @@
+#include "data/FirebirdDialect.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+
+namespace zalogar {
+
+bool TFirebirdDialect::IsUniqueViolation(const EDatabaseError& e)
+{
+    return e.SqlCode() == kUniqueViolation;
+}
+
+QString TFirebirdDialect::QuoteLogin(const QString& login)
+{
+    QString name = login.toUpper();
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString TFirebirdDialect::QuoteLiteral(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+void TFirebirdDialect::CheckLogin(const QString& login)
+{
+    if (login.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Не задан логин") + Z_INFO("FirebirdDialect"));
+    if (login.size() > kMaxLoginLength)
+        throw Exception(QStringLiteral("Логин \"%1\" длиннее %2 символов").arg(login).arg(kMaxLoginLength)
+                        + Z_INFO("FirebirdDialect"));
+    for (const QChar c : login) {
+        if (c.category() == QChar::Other_Control)
+            throw Exception(QStringLiteral("Логин содержит управляющие символы") + Z_INFO("FirebirdDialect"));
+    }
+}
+
+namespace {
+void CheckPassword(const QString& password)
+{
+    if (password.isEmpty())
+        throw Exception(QStringLiteral("Не задан пароль") + Z_INFO("FirebirdDialect"));
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control)
+            throw Exception(QStringLiteral("Пароль содержит управляющие символы") + Z_INFO("FirebirdDialect"));
+    }
+}
+} // namespace
+
+QString TFirebirdDialect::CreateUserSql(const QString& login, const QString& password)
+{
+    CheckLogin(login);
+    CheckPassword(password);
+    return QStringLiteral("CREATE USER ") + QuoteLogin(login) + QStringLiteral(" PASSWORD ")
+           + QuoteLiteral(password);
+}
+
+QString TFirebirdDialect::AlterUserPasswordSql(const QString& login, const QString& password)
+{
+    CheckLogin(login);
+    CheckPassword(password);
+    return QStringLiteral("ALTER USER ") + QuoteLogin(login) + QStringLiteral(" PASSWORD ")
+           + QuoteLiteral(password);
+}
+
+QString TFirebirdDialect::DropUserSql(const QString& login)
+{
+    CheckLogin(login);
+    return QStringLiteral("DROP USER ") + QuoteLogin(login);
+}
+
+QString TFirebirdDialect::GrantRoleSql(const QString& role, const QString& login, bool withAdminOption)
+{
+    CheckLogin(login);
+    QString sql = QStringLiteral("GRANT ") + role + QStringLiteral(" TO ") + QuoteLogin(login);
+    if (withAdminOption)
+        sql += QStringLiteral(" WITH ADMIN OPTION");
+    return sql;
+}
+
+QString TFirebirdDialect::RevokeRoleSql(const QString& role, const QString& login)
+{
+    CheckLogin(login);
+    return QStringLiteral("REVOKE ") + role + QStringLiteral(" FROM ") + QuoteLogin(login);
+}
+
+QString TFirebirdDialect::NextContractIdSql()
+{
+    return QStringLiteral("select ID from SP_GEN_CONTRACTS_ID");
+}
+
+QString TFirebirdDialect::UserRolesSql()
+{
+    return QStringLiteral("select RDB$RELATION_NAME\n"
+                          "from RDB$USER_PRIVILEGES\n"
+                          "where RDB$PRIVILEGE='M'\n"
+                          " and RDB$USER=:Usr_N");
+}
+
+QString TFirebirdDialect::ReserveGeneratorSql(const QString& generator, int count)
+{
+    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(count);
+}
+
+int TFirebirdDialect::NextContractId(TDatabase& db)
+{
+    const QVariant id = db.Scalar(NextContractIdSql());
+    if (!id.isValid())
+        throw EDatabaseError(QStringLiteral("SP_GEN_CONTRACTS_ID не вернула номер") + Z_INFO("FirebirdDialect"), 0);
+    return id.toInt();
+}
+
+bool TFirebirdDialect::UserExists(TDatabase& db, const QString& login)
+{
+    const QVariant n = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = ?"),
+                                 {login.toUpper()});
+    return n.toInt() > 0;
+}
+
+} // namespace zalogar
