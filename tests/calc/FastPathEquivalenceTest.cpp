@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 
 using namespace calctest;
@@ -37,7 +38,7 @@ public:
         c.terms.depositSum = Chance(10) ? Sum(0, 1000) : Sum(1000, 50'000'000);
         c.terms.depositPerc = Chance(50) ? kRates[Int(0, std::size(kRates) - 1)] : Int(0, 2000);
         c.terms.penaltyPerc = Chance(10) ? 0 : Int(1, 200);
-        const int span = Chance(30) ? Int(0, 3650) : Int(0, 400);
+        const int span = Chance(10) ? Int(3300, 3650) : Chance(25) ? Int(0, 3650) : Int(0, 400);
         c.end = c.terms.contractDate + span;
 
         const int count = Chance(10) ? 0 : Int(1, std::max(1, std::min(60, span / 10 + 3)));
@@ -92,7 +93,20 @@ private:
     std::mt19937_64 rng_;
 };
 
-void ExpectSameDebts(const Calculator& calc, const RandomContract& c, Day date, int index)
+// How often the random contracts reach the paths that matter, so that a change of the generator
+// cannot quietly stop covering them.
+struct Reach
+{
+    int interestCleared = 0;    // an operation leaves no interest owed (the 30-day cycle restarts)
+    int penaltyRunning = 0;     // an operation finds a penalty owed
+    int penaltyCleared = 0;     // ... and clears it
+    int sameDay = 0;            // an operation on the day of the one before
+    int beforeContract = 0;     // an operation dated before the contract
+    int shuffled = 0;           // operations handed over out of order
+    int longRuns = 0;           // runs of more than nine years
+};
+
+void ExpectSameDebts(const Calculator& calc, const RandomContract& c, Day date, int index, OpDebtMap* slowOut = nullptr)
 {
     OpDebtMap fast;
     OpDebtMap slow;
@@ -106,19 +120,72 @@ void ExpectSameDebts(const Calculator& calc, const RandomContract& c, Day date, 
         ASSERT_EQ(it->second, sums) << "contract " << index << " op " << opId << " date " << date;
     }
     ASSERT_EQ(calc.GetDebt(c.terms, c.ops, date), fastDebt);
+    if (slowOut)
+        *slowOut = std::move(slow);
 }
 
-void RunEquivalence(const Calculator& calc, std::uint64_t seed, int contracts)
+void Count(const RandomContract& c, const OpDebtMap& debts, Reach& reach)
+{
+    std::vector<Operation> ops = c.ops;
+    std::sort(ops.begin(), ops.end(), [](const Operation& a, const Operation& b) {
+        return a.opDate != b.opDate ? a.opDate < b.opDate : a.opId < b.opId;
+    });
+    if (ops != c.ops)
+        ++reach.shuffled;
+    if (c.end - c.terms.contractDate > 9 * 365)
+        ++reach.longRuns;
+    Money penaltyBefore = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].opDate < c.terms.contractDate)
+            ++reach.beforeContract;
+        if (i > 0 && ops[i].opDate == ops[i - 1].opDate)
+            ++reach.sameDay;
+        const auto it = debts.find(ops[i].opId);
+        if (it == debts.end())
+            continue;
+        if (it->second.Perc() < 1)
+            ++reach.interestCleared;
+        if (penaltyBefore + ops[i].opPenaltySum >= 1) {
+            ++reach.penaltyRunning;
+            if (it->second.Penalty() < 1)
+                ++reach.penaltyCleared;
+        }
+        penaltyBefore = it->second.Penalty();
+    }
+}
+
+Reach RunEquivalence(const Calculator& calc, std::uint64_t seed, int contracts)
 {
     Generator gen(seed);
+    Reach reach;
     for (int i = 0; i < contracts; ++i) {
         const RandomContract c = gen.Make(calc);
-        ExpectSameDebts(calc, c, c.end, i);
+        OpDebtMap debts;
+        ExpectSameDebts(calc, c, c.end, i, &debts);
         ExpectSameDebts(calc, c, c.terms.contractDate + gen.Int(-40, c.end - c.terms.contractDate + 40), i);
         if (!c.ops.empty())
             ExpectSameDebts(calc, c, c.ops[gen.Int(0, static_cast<int>(c.ops.size()) - 1)].opDate, i);
         if (::testing::Test::HasFatalFailure())
-            return;
+            break;
+        Count(c, debts, reach);
+    }
+    return reach;
+}
+
+void ExpectReachedEverywhere(const Reach& reach, bool penalty)
+{
+    std::cout << "reached: interest cleared " << reach.interestCleared << ", same day " << reach.sameDay
+              << ", before contract " << reach.beforeContract << ", shuffled " << reach.shuffled << ", long runs "
+              << reach.longRuns << ", penalty running " << reach.penaltyRunning << ", cleared "
+              << reach.penaltyCleared << "\n";
+    EXPECT_GT(reach.interestCleared, 100);
+    EXPECT_GT(reach.sameDay, 100);
+    EXPECT_GT(reach.beforeContract, 100);
+    EXPECT_GT(reach.shuffled, 100);
+    EXPECT_GT(reach.longRuns, 100);
+    if (penalty) {
+        EXPECT_GT(reach.penaltyRunning, 100);
+        EXPECT_GT(reach.penaltyCleared, 100);
     }
 }
 
@@ -126,10 +193,10 @@ void RunEquivalence(const Calculator& calc, std::uint64_t seed, int contracts)
 
 TEST(FastPathEquivalence, FirstVariant)
 {
-    RunEquivalence(FirstVariantCalc(), 20030301, 3000);
+    ExpectReachedEverywhere(RunEquivalence(FirstVariantCalc(), 20030301, 3000), false);
 }
 
 TEST(FastPathEquivalence, PenaltyVariant)
 {
-    RunEquivalence(PenaltyVariantCalc(), 20030331, 3000);
+    ExpectReachedEverywhere(RunEquivalence(PenaltyVariantCalc(), 20030331, 3000), true);
 }

@@ -36,6 +36,7 @@ struct ContractTerms
     Money depositSum = 0;   // DEPOSIT_SUM, the loan
     int depositPerc = 0;    // DEPOSIT_PERC, hundredths of a percent a month
     int penaltyPerc = 0;    // PENALTY_PERC, hundredths of a percent of the loan a day (second variant)
+    friend bool operator==(const ContractTerms&, const ContractTerms&) = default;
 };
 
 // One booking against a contract. A negative opSum is an increase of the loan.
@@ -46,6 +47,7 @@ struct Operation
     Money opSum = 0;          // OP_SUM
     Money opPercSum = 0;      // OP_PERC_SUM
     Money opPenaltySum = 0;   // OP_PENALTY_SUM (second variant; 0 in the first)
+    friend bool operator==(const Operation&, const Operation&) = default;
 };
 
 } // namespace zalogar::calc
