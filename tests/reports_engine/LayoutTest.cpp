@@ -445,6 +445,15 @@ TEST(Layout, InterestTemplate)
     ASSERT_EQ(detail.size(), 32u);
     for (size_t i = 0; i < detail.size(); ++i)
         EXPECT_EQ(detail[i]->background.isValid(), i < 8) << i;
+    // Narrow header columns take a smaller size rather than run into their neighbours.
+    for (const TPreparedCell* c : CellsOf(p, TBandKind::DetailHeader)) {
+        for (const QString& l : c->lines)
+            EXPECT_LE(TReportLayout::TextWidth(l, c->fontSize, c->bold), c->rect.width() - 1)  // inside the frame
+                << l.toStdString();
+        EXPECT_GE(c->fontSize, TReportLayout::kMinFontSize);
+    }
+    EXPECT_EQ(CellsOf(p, TBandKind::DetailHeader)[0]->fontSize, 10) << "\"День\" fits as it is";
+    EXPECT_LT(CellsOf(p, TBandKind::DetailHeader)[2]->fontSize, 10) << "\"основной сумме\" does not";
     const TPreparedCell& title = p.cells.front();
     EXPECT_EQ(title.fontSize, 11);
     EXPECT_TRUE(title.bold);

@@ -5,6 +5,7 @@
 #include "reports/engine/ReportRenderer.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -116,6 +117,45 @@ TEST(Preview, PagesZoomAndEditing)
     EXPECT_EQ(edit.Report().pages[0].cells[3].text, "Кольцо");
     EXPECT_EQ(edit.Report().pages[0].cells[3].lines, QStringList{"Кольцо"});
     EXPECT_EQ(edit.Report().pages[0].cells[3].hAlign, THAlign::Center);
+}
+
+TEST(Renderer, InterestReportInTwoColumns)
+{
+    // Enough rows to fill both columns of the first page and go on to a second.
+    int pos = 0;
+    const int n = 80;
+    bool active = false;
+    TEventDataSet ds;
+    ds.OnActive = [&] { return active; };
+    ds.OnOpen = [&] { active = true; pos = 0; };
+    ds.OnFirst = [&] { pos = 0; };
+    ds.OnNext = [&] { pos = std::min(pos + 1, n); };
+    ds.OnEof = [&] { return pos >= n; };
+    ds.OnGetFieldValue = [&](const QString& f) -> QVariant {
+        if (f == "RATE") return 7.5;
+        if (f == "STARTDATE") return QStringLiteral("01.03.2003");
+        if (f == "ENDDATE") return QStringLiteral("19.05.2003");
+        if (f == "TODAY") return QStringLiteral("19.12.2024");
+        if (f == "NAME") return QStringLiteral("Петрова Анна Сергеевна");
+        if (f == "NUM") return QStringLiteral("1234");
+        if (f == "DAY") return pos;
+        if (f == "DATE") return QDate(2003, 3, 1).addDays(pos);
+        if (f == "BASE") return 15000.0;
+        if (f == "PERC") return 37.5 * (pos % 30);
+        if (f == "SUM_OUT" || f == "SUM_IN") return 0.0;
+        if (f == "PERC_SUM_OUT") return pos == 45 ? 1125.0 : 0.0;
+        if (f == "CALC_BASE") return 15000.0;
+        if (f == "IS_REF") return pos % 30 == 0 ? QStringLiteral("Да") : QString();
+        return {};
+    };
+    TReport rep(TTemplateLoader::Load("percRep"));
+    rep.RegisterDataSource("myDS", &ds);
+    rep.SetLocale(Russian());
+    ASSERT_TRUE(rep.PrepareQuietly());
+    ASSERT_EQ(rep.Prepared().pages.size(), 2u);
+    const QString file = TmpDir() + "/percRep.pdf";
+    rep.SavePdf(file);
+    EXPECT_GT(QFile(file).size(), 1000);
 }
 
 TEST(Report, InterestTemplateWithProgressWindow)

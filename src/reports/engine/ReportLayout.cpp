@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace zalogar::report {
@@ -150,6 +151,8 @@ std::vector<TPreparedCell> TRun::MakeBand(const TBand& band, double& height)
         p.wordWrap = c.wordWrap;
         p.band = band.kind;
         TReportLayout::LayoutText(p);
+        if (!p.wordWrap)
+            TReportLayout::ShrinkToFit(p);
         if (band.growing && p.wordWrap) {
             const double need = p.lines.size() * TReportLayout::LineHeight(p.fontSize, p.bold) + 2 * TReportLayout::kPadY;
             growth = std::max(growth, need - p.rect.height());
@@ -458,6 +461,27 @@ void TReportLayout::LayoutText(TPreparedCell& cell)
         cell.lines = WrapText(cell.text, cell.rect.width() - 2 * kPadX, cell.fontSize, cell.bold);
     else
         cell.lines = cell.text.split(QLatin1Char('\n'));
+}
+
+void TReportLayout::ShrinkToFit(TPreparedCell& cell)
+{
+    const double avail = cell.rect.width() - 2 * kPadX;
+    double widest = 0;
+    for (const QString& l : cell.lines)
+        widest = std::max(widest, TextWidth(l, cell.fontSize, cell.bold));
+    if (widest <= avail || widest <= 0)
+        return;
+    // Half-point steps keep the sizes few (each size's metrics are cached).
+    double size = std::floor(cell.fontSize * avail / widest * 2) / 2;
+    while (size > kMinFontSize && widest > 0) {
+        widest = 0;
+        for (const QString& l : cell.lines)
+            widest = std::max(widest, TextWidth(l, size, cell.bold));
+        if (widest <= avail)
+            break;
+        size -= 0.5;
+    }
+    cell.fontSize = std::max(size, kMinFontSize);
 }
 
 std::optional<TPreparedReport> TReportLayout::Prepare(const TReportTemplate& tpl, const TLayoutInput& input)

@@ -75,6 +75,11 @@ public:
     // Sets lines from text (wrapping to the cell's width when it wraps); used after editing too.
     static void LayoutText(TPreparedCell& cell);
 
+    // A line that does not wrap and is wider than its cell prints in a smaller size
+    // (not below kMinFontSize) instead of running into the next cell.
+    static void ShrinkToFit(TPreparedCell& cell);
+
+    static constexpr double kMinFontSize = 6;
     static constexpr double kPadX = 2;  // text inset from the left and right edges
     static constexpr double kPadY = 1;
 };

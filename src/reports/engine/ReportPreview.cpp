@@ -183,6 +183,8 @@ bool TReportPreviewForm::EditCell(int page, int cell, const QString& text, THAli
     c.text = text;
     c.hAlign = align;
     TReportLayout::LayoutText(c);
+    if (!c.wordWrap)
+        TReportLayout::ShrinkToFit(c);
     view_->update();
     return true;
 }
