@@ -1,0 +1,408 @@
+#include "data/Books.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/FirebirdDialect.h"
+
+
+namespace zalogar {
+
+namespace {
+
+const QString kClientId = QStringLiteral("CLIENT_ID");
+const QString kClientName = QStringLiteral("CLIENT_NAME");
+const QString kAgentId = QStringLiteral("AGENT_ID");
+const QString kAgentName = QStringLiteral("AGENT_NAME");
+const QString kAgentLogin = QStringLiteral("AGENT_LOGIN");
+const QString kAgentPassword = QStringLiteral("AGENT_PASSWORD");
+const QString kGroupId = QStringLiteral("GROUP_ID");
+
+bool IsNullOrZero(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty() || v.toLongLong() == 0;
+}
+
+bool SameLogin(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A new row needs its required key before the user types; the database replaces the 0.
+TDataSetEvent ZeroKeyOnNewRow(const QString& keyField)
+{
+    return [keyField](TDataSet& ds) {
+        if (IsNullOrZero(ds.Value(keyField)))
+            ds.SetValue(keyField, 0);
+    };
+}
+
+} // namespace
+
+// --- records ------------------------------------------------------------------------------
+
+TClientInfo::TClientInfo()
+{
+    SetTableName(QStringLiteral("CLIENTS"));
+    SetValue(kClientId, 0, true);
+}
+
+TClientInfo::TClientInfo(const QString& name)
+{
+    SetTableName(QStringLiteral("CLIENTS"));
+    SetValue(kClientName, name, true);
+}
+
+QString TClientInfo::ColumnName(int index)
+{
+    static const QString names[] = {kClientName, QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("CLIENT_PHONE"),
+                                    QStringLiteral("CLIENT_INFO"), kClientId};
+    if (index < 0 || index >= static_cast<int>(std::size(names)))
+        throw EAssertionFailed(QStringLiteral("Нет поля с номером ") + QString::number(index) +
+                               QStringLiteral(" в объекте TClientInfo") + Z_INFO("TClients"));
+    return names[index];
+}
+
+TAgentInfo::TAgentInfo()
+{
+    SetTableName(QStringLiteral("AGENTS"));
+}
+
+TPlaceInfo::TPlaceInfo()
+{
+    SetTableName(QStringLiteral("PLACES"));
+}
+
+// --- TClients -----------------------------------------------------------------------------
+
+TClients::TClients(TDatabase* db) : TTableWrapper(QStringLiteral("CLIENTS"), db)
+{
+    AddColumn(kClientName, 120, QStringLiteral("Ф.И.О. [сорт]"));
+    AddColumn(QStringLiteral("CLIENT_ADDRESS"), 240, QStringLiteral("Адрес [сорт]"));
+    AddColumn(QStringLiteral("CLIENT_PHONE"), 120, QStringLiteral("Телефон"));
+    AddColumn(QStringLiteral("CLIENT_INFO"), 240, QStringLiteral("Примечание"));
+    Table()->SetOnNewRecord(ZeroKeyOnNewRow(kClientId));
+}
+
+TClients::~TClients() = default;
+
+void TClients::GetById(int id, TDBRecord* record)
+{
+    record->SetDatabase(Database());
+    record->SetValue(kClientId, id, true);
+    record->Load();
+}
+
+void TClients::Add(TDBRecord*) {}
+
+void TClients::SetOrder(const TColumn& column)
+{
+    if (column.FieldName == kClientName)
+        Table()->SetIndexName(QStringLiteral("CLIENT_NAME_IDX"));
+    else if (column.FieldName == QStringLiteral("CLIENT_ADDRESS"))
+        Table()->SetIndexName(QStringLiteral("CLIENT_ADDRESS_IDX"));
+}
+
+int TClients::IdByName(const QString& name) const
+{
+    TClientInfo info(name);
+    info.SetDatabase(Database());
+    if (!info.Load())
+        return 0;
+    return info.GetValue(kClientId).toInt();
+}
+
+QString TClients::NameById(int id) const
+{
+    TClientInfo info;
+    info.SetDatabase(Database());
+    info.SetValue(kClientId, id, true);
+    if (!info.Load())
+        return {};
+    return info.GetValue(kClientName).toString();
+}
+
+// --- TAgents ------------------------------------------------------------------------------
+
+TAgents::TAgents(TDatabase* db)
+    : TTableWrapper(QStringLiteral("AGENTS"), db), groups_(std::make_unique<TDataSet>(db))
+{
+    groups_->SetSql(QStringLiteral("SELECT * FROM AGENTS_GROUP"));
+    AddField(TFieldDef::Data(kAgentId, TFieldType::Integer, false));
+    AddField(TFieldDef::Data(kAgentName, TFieldType::Text));
+    AddField(TFieldDef::Data(kAgentLogin, TFieldType::Text));
+    AddField(TFieldDef::Data(kAgentPassword, TFieldType::Text));
+    AddField(TFieldDef::Data(kGroupId, TFieldType::Integer));
+    AddField(TFieldDef::Lookup(QStringLiteral("AG_GROUP"), kGroupId, groups_.get(), kGroupId,
+                               QStringLiteral("GROUP_NAME")));
+
+    AddColumn(kAgentName, 120, QStringLiteral("Ф.И.О. [сорт]"));
+    AddColumn(QStringLiteral("AG_GROUP"), 120, QStringLiteral("Группа [сорт]"));
+    AddColumn(kAgentLogin, 120, QStringLiteral("Логин [сорт]"));
+    AddColumn(kAgentPassword, 120, QStringLiteral("Пароль"));
+
+    Table()->SetOnNewRecord(ZeroKeyOnNewRow(kAgentId));
+    TUpdateHooks hooks;
+    hooks.BeforeStore = [this](TRowChange& r) { BeforeStore(r); };
+    hooks.AfterStore = [this](TRowChange& r) { AfterStore(r); };
+    hooks.BeforeDelete = [this](TRowChange& r) { BeforeDelete(r); };
+    hooks.AfterDelete = [this](TRowChange& r) { AfterDelete(r); };
+    Table()->SetUpdateHooks(std::move(hooks));
+    // Server users are created outside the table's transaction and cannot be rolled back
+    // with it, so each row is stored and committed on its own.
+    Table()->SetCommitEachRow(true);
+}
+
+TAgents::~TAgents()
+{
+    DisconnectAdmin();
+    // The table's look-up field points at the groups; the table goes first.
+    if (DataSet())
+        DataSet()->Close();
+}
+
+bool TAgents::Open()
+{
+    groups_->Open();
+    return TTableWrapper::Open();
+}
+
+bool TAgents::Close()
+{
+    const bool closed = TTableWrapper::Close();
+    groups_->Close();
+    return closed;
+}
+
+void TAgents::GetById(int, TDBRecord*) {}
+
+void TAgents::Add(TDBRecord*) {}
+
+void TAgents::SetOrder(const TColumn& column)
+{
+    if (column.FieldName == kAgentName)
+        Table()->SetIndexName(QStringLiteral("AGENT_NAME_IDX"));
+    else if (column.FieldName == QStringLiteral("AG_GROUP"))
+        Table()->SetIndexName(QStringLiteral("AGENT_GROUP_IDX"));
+    else if (column.FieldName == kAgentLogin)
+        Table()->SetIndexName(QStringLiteral("AGENT_LOGIN_IDX"));
+}
+
+int TAgents::IdByLogin(const QString& login) const
+{
+    TAgentInfo info;
+    info.SetDatabase(Database());
+    info.SetValue(kAgentLogin, login, true);
+    info.Load();
+    return info.Value(kAgentId).toInt();
+}
+
+int TAgents::IdByName(const QString& name) const
+{
+    TAgentInfo info;
+    info.SetDatabase(Database());
+    info.SetValue(kAgentName, name, true);
+    info.Load();
+    return info.Value(kAgentId).toInt();
+}
+
+QString TAgents::NameByLogin(const QString& login) const
+{
+    TAgentInfo info;
+    info.SetDatabase(Database());
+    info.SetValue(kAgentLogin, login, true);
+    info.Load();
+    return info.Value(kAgentName).toString();
+}
+
+QString TAgents::LoginById(int id) const
+{
+    TAgentInfo info;
+    info.SetDatabase(Database());
+    info.SetValue(kAgentId, id, true);
+    info.Load();
+    return info.Value(kAgentLogin).toString();
+}
+
+bool TAgents::ServerAccounts() const
+{
+    return !Database()->IsLocal();
+}
+
+void TAgents::CheckNotCurrentUser(const QString& login, const QString& message) const
+{
+    // The server knows user names without regard to case.
+    if (!login.isEmpty() && SameLogin(login, Database()->ParamValue(QStringLiteral("user_name"))))
+        throw Exception(message);
+}
+
+void TAgents::ConnectAdmin()
+{
+    DisconnectAdmin();
+    if (adminPassword_.isEmpty() && passwordSource_)
+        adminPassword_ = passwordSource_();
+    if (adminPassword_.isEmpty())
+        throw Exception(QStringLiteral("Не введён пароль администратора сервера: изменения не сохранены") +
+                        Z_INFO("TClients"));
+    // The database's own server, whichever host it is on; the program's connection stays as it is.
+    auto admin = std::make_unique<TDatabase>();
+    admin->SetDatabaseName(Database()->DatabaseName());
+    admin->SetParams(TDatabase::LoginParams(TFirebirdDialect::kAdminLogin, adminPassword_));
+    try {
+        admin->Connect();
+    } catch (...) {
+        adminPassword_.clear();
+        throw;
+    }
+    admin_ = std::move(admin);
+}
+
+void TAgents::DisconnectAdmin()
+{
+    if (!admin_)
+        return;
+    try {
+        admin_->Disconnect();
+    } catch (...) {
+    }
+    admin_.reset();
+}
+
+void TAgents::ExecRole(const QString& sql)
+{
+    Database()->Exec(sql).finish();
+}
+
+void TAgents::BeforeStore(TRowChange& row)
+{
+    note_.clear();
+    typedPassword_.clear();
+    const QString login = row.Value(kAgentLogin).toString().trimmed();
+    const QString oldLogin = row.OldValue(kAgentLogin).toString().trimmed();
+    CheckNotCurrentUser(login, QStringLiteral("Нельзя изменить параметры для текущего пользователя ") +
+                                   Z_INFO("TClients"));
+    // Renaming one's own login would drop the account the program is connected with.
+    CheckNotCurrentUser(oldLogin, QStringLiteral("Нельзя изменить параметры для текущего пользователя ") +
+                                      Z_INFO("TClients"));
+    TFirebirdDialect::CheckLogin(login);
+    row.SetValue(kAgentLogin, login);
+
+    const QString typed = row.Value(kAgentPassword).toString();
+    if (typed != kPasswordMask)
+        typedPassword_ = typed;
+    row.SetValue(kAgentPassword, kPasswordMask);
+
+    if (ServerAccounts())
+        ConnectAdmin();
+}
+
+void TAgents::AfterStore(TRowChange& row)
+{
+    const QString login = row.Value(kAgentLogin).toString();
+    const QString oldLogin = row.OldValue(kAgentLogin).toString().trimmed();
+    const bool master = row.Value(kGroupId).toInt() != 0;
+    const bool renamed = !oldLogin.isEmpty() && !SameLogin(oldLogin, login);
+    const QString password = typedPassword_;
+    typedPassword_.clear();
+
+    // Roles, inside the transaction that stores the row.
+    if (renamed) {
+        // Both, whatever the group was: the old name keeps no role once it is gone.
+        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kMasterRole, oldLogin));
+        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, oldLogin));
+    }
+    if (master) {
+        ExecRole(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true));
+        ExecRole(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true));
+    } else {
+        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kMasterRole, login));
+        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, login));
+        ExecRole(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false));
+    }
+
+    if (!ServerAccounts()) {
+        note_ = QStringLiteral("База данных открыта локально, без сервера: учётная запись сервера для \"") +
+                login + QStringLiteral("\" не создана, пароль не сохранён. Агент и его роли записаны в базу.");
+        return;
+    }
+
+    // The server user last: when it fails, the row and its grants are rolled back with it.
+    TDatabase& admin = *admin_;
+    const bool exists = TFirebirdDialect::UserExists(admin, login);
+    if (!renamed && exists) {
+        // An edit that left the mask keeps the server password.
+        if (!password.isEmpty())
+            admin.Exec(TFirebirdDialect::AlterUserPasswordSql(login, password)).finish();
+    } else {
+        admin.Exec(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
+                   TFirebirdDialect::QuoteLiteral(login))
+            .finish();
+        if (renamed && TFirebirdDialect::UserExists(admin, oldLogin)) {
+            try {
+                admin.Exec(TFirebirdDialect::DropUserSql(oldLogin)).finish();
+            } catch (...) {
+                try {
+                    admin.Exec(TFirebirdDialect::DropUserSql(login)).finish();
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+    }
+    DisconnectAdmin();
+}
+
+void TAgents::BeforeDelete(TRowChange& row)
+{
+    note_.clear();
+    const QString login = row.OldValue(kAgentLogin).toString().trimmed();
+    CheckNotCurrentUser(login, QStringLiteral("Нельзя удалить текущего пользователя ") + Z_INFO("TClients"));
+    if (ServerAccounts())
+        ConnectAdmin();
+}
+
+void TAgents::AfterDelete(TRowChange& row)
+{
+    const QString login = row.OldValue(kAgentLogin).toString().trimmed();
+    if (login.isEmpty()) {
+        DisconnectAdmin();
+        return;
+    }
+    ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kMasterRole, login));
+    ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, login));
+    if (!ServerAccounts()) {
+        note_ = QStringLiteral("База данных открыта локально, без сервера: учётных записей сервера нет, "
+                               "удалены только агент и его роли.");
+        return;
+    }
+    // After the row is gone (a referenced agent cannot be deleted), so the user never
+    // disappears while its row stays.
+    if (TFirebirdDialect::UserExists(*admin_, login))
+        admin_->Exec(TFirebirdDialect::DropUserSql(login)).finish();
+    DisconnectAdmin();
+}
+
+// --- TPlaces ------------------------------------------------------------------------------
+
+TPlaces::TPlaces(TDatabase* db) : TTableWrapper(QStringLiteral("PLACES"), db)
+{
+    AddField(TFieldDef::Data(QStringLiteral("PLACE_ID"), TFieldType::Integer, false));
+    AddField(TFieldDef::Data(QStringLiteral("PLACE_NAME"), TFieldType::Text));
+    AddColumn(QStringLiteral("PLACE_NAME"), 150, QStringLiteral("Место"));
+}
+
+TPlaces::~TPlaces() = default;
+
+void TPlaces::GetById(int, TDBRecord*) {}
+
+void TPlaces::Add(TDBRecord*) {}
+
+int TPlaces::IdByName(const QString& name) const
+{
+    TPlaceInfo info;
+    info.SetDatabase(Database());
+    info.SetValue(QStringLiteral("PLACE_NAME"), name, true);
+    info.Load();
+    return info.Value(QStringLiteral("PLACE_ID")).toInt();
+}
+
+} // namespace zalogar
