@@ -1,0 +1,359 @@
+#include "ui/DBGrid.h"
+
+#include "data/DataSet.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+
+namespace zalogar::ui {
+
+TRowIndicator::TRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize TRowIndicator::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setWidth(14);
+    return s;
+}
+
+void TRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logicalIndex;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+    if (view && view->currentIndex().isValid() && view->currentIndex().row() == logicalIndex) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        const QPointF c = QRectF(rect).center();
+        const QPointF tri[3] = {{c.x() - 3, c.y() - 4}, {c.x() + 3, c.y()}, {c.x() - 3, c.y() + 4}};
+        painter->drawPolygon(tri, 3);
+        painter->restore();
+    }
+}
+
+namespace {
+
+void StyleView(QTableView* v)
+{
+    v->setVerticalHeader(new TRowIndicator(v));
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+    v->verticalHeader()->setMinimumSectionSize(v->fontMetrics().height() + 2);
+    v->horizontalHeader()->setSectionsClickable(true);
+    v->horizontalHeader()->setHighlightSections(false);
+    v->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    v->horizontalHeader()->setMinimumSectionSize(16);
+    v->horizontalHeader()->setStretchLastSection(false);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setShowGrid(true);
+    v->setWordWrap(false);
+    v->setAlternatingRowColors(false);
+    v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+} // namespace
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
+{
+    StyleView(this);
+    frozen_ = new QTableView(this);
+    StyleView(frozen_);
+    frozen_->setObjectName(QStringLiteral("FixedView"));
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setStyleSheet(QStringLiteral("QTableView#FixedView { border: none; border-right: 2px solid palette(mid); }"));
+    frozen_->hide();
+    viewport()->stackUnder(frozen_);
+
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (frozen_->columnWidth(logical) != size)
+            frozen_->setColumnWidth(logical, size);
+        UpdateFrozenGeometry();
+    });
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (columnWidth(logical) != size)
+            setColumnWidth(logical, size);
+        UpdateFrozenGeometry();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
+
+    auto onTitle = [this](int logical) {
+        if (titleClick_ && model_ && logical >= 0 && logical < model_->Columns().Count())
+            titleClick_(model_->Column(logical));
+    };
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, onTitle);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, onTitle);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    frozen_->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(this, &QTableView::doubleClicked, this, &TDBGrid::RowActivated);
+    connect(frozen_, &QTableView::doubleClicked, this, &TDBGrid::RowActivated);
+    connect(frozen_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        setCurrentIndex(index);
+        setFocus();
+    });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
+{
+    TDataSetModel* old = model_;
+    dataSet_ = dataSet;
+    model_ = dataSet ? new TDataSetModel(dataSet, columns, this) : nullptr;
+    setModel(model_);
+    frozen_->setModel(model_);
+    frozen_->setSelectionModel(selectionModel());
+    delete old;
+    if (model_) {
+        connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+            ApplyWidths();
+            UpdateFrozen();
+            SyncFromDataSet();
+        });
+        connect(dataSet, &TDataSet::CurrentChanged, this, &TDBGrid::SyncFromDataSet);
+    }
+    // A new column set starts without a fixed block that may no longer fit it.
+    fixed_ = std::min(fixed_, model_ ? model_->columnCount() : 0);
+    ApplyWidths();
+    UpdateFrozen();
+    SyncFromDataSet();
+}
+
+void TDBGrid::ApplyWidths()
+{
+    if (!model_)
+        return;
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        setColumnWidth(i, model_->ColumnWidth(i));
+        frozen_->setColumnWidth(i, model_->ColumnWidth(i));
+    }
+}
+
+void TDBGrid::SyncFromDataSet()
+{
+    if (!model_ || !dataSet_ || syncing_)
+        return;
+    const int row = dataSet_->Active() ? dataSet_->RecNo() - 1 : -1;
+    syncing_ = true;
+    if (row >= 0 && row < model_->rowCount()) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex index = model_->index(row, std::max(0, col));
+        if (currentIndex() != index)
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+        else if (!selectionModel()->isRowSelected(row, QModelIndex()))
+            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    syncing_ = false;
+    verticalHeader()->viewport()->update();
+    frozen_->verticalHeader()->viewport()->update();
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    frozen_->viewport()->update();
+    frozen_->verticalHeader()->viewport()->update();
+    if (syncing_ || !dataSet_ || !current.isValid())
+        return;
+    if (dataSet_->RecNo() != current.row() + 1) {
+        syncing_ = true;
+        try {
+            dataSet_->SetRecNo(current.row() + 1);
+        } catch (...) {
+            syncing_ = false;
+            throw;
+        }
+        syncing_ = false;
+    }
+}
+
+int TDBGrid::CurrentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void TDBGrid::SetFixedCount(int count)
+{
+    const int columns = model_ ? model_->columnCount() : 0;
+    fixed_ = std::clamp(count, 0, columns);
+    UpdateFrozen();
+}
+
+bool TDBGrid::FixColumn(int visual)
+{
+    const int columns = model_ ? model_->columnCount() : 0;
+    if (visual < fixed_ || visual >= columns)
+        return false;
+    horizontalHeader()->moveSection(visual, fixed_);
+    frozen_->horizontalHeader()->moveSection(visual, fixed_);
+    ++fixed_;
+    UpdateFrozen();
+    return true;
+}
+
+bool TDBGrid::FreeColumn(int visual)
+{
+    if (visual < 0 || visual > fixed_ - 1)
+        return false;
+    --fixed_;
+    horizontalHeader()->moveSection(visual, fixed_);
+    frozen_->horizontalHeader()->moveSection(visual, fixed_);
+    UpdateFrozen();
+    return true;
+}
+
+QStringList TDBGrid::VisualFields() const
+{
+    QStringList fields;
+    if (!model_)
+        return fields;
+    for (int v = 0; v < model_->columnCount(); ++v)
+        fields << model_->Column(horizontalHeader()->logicalIndex(v)).FieldName;
+    return fields;
+}
+
+const TColumn* TDBGrid::ColumnAt(int visual) const
+{
+    if (!model_ || visual < 0 || visual >= model_->columnCount())
+        return nullptr;
+    return &model_->Column(horizontalHeader()->logicalIndex(visual));
+}
+
+int TDBGrid::ColumnsWidth() const
+{
+    int w = 0;
+    if (model_)
+        for (int i = 0; i < model_->columnCount(); ++i)
+            if (!isColumnHidden(i))
+                w += columnWidth(i);
+    return w;
+}
+
+int TDBGrid::FixedWidth() const
+{
+    int w = 0;
+    for (int v = 0; v < fixed_; ++v)
+        w += columnWidth(horizontalHeader()->logicalIndex(v));
+    return w;
+}
+
+void TDBGrid::UpdateFrozen()
+{
+    if (!model_ || fixed_ == 0) {
+        frozen_->hide();
+        return;
+    }
+    for (int l = 0; l < model_->columnCount(); ++l)
+        frozen_->setColumnHidden(l, horizontalHeader()->visualIndex(l) >= fixed_);
+    frozen_->show();
+    UpdateFrozenGeometry();
+}
+
+void TDBGrid::UpdateFrozenGeometry()
+{
+    if (!frozen_->isVisibleTo(this))
+        return;
+    frozen_->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width() + FixedWidth(),
+                         viewport()->height() + horizontalHeader()->height());
+    frozen_->verticalHeader()->setFixedWidth(verticalHeader()->width());
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    UpdateFrozenGeometry();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (state() != EditingState && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit RowActivated();
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (state() != EditingState && !text.isEmpty() && text.at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        emit TextTyped(text);
+        if (editTriggers() & AnyKeyPressed)
+            QTableView::keyPressEvent(event);
+        else
+            event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    // Keep a cell that scrolls left visible beside the fixed block rather than under it.
+    if (fixed_ > 0 && cursorAction == MoveLeft && current.isValid() &&
+        horizontalHeader()->visualIndex(current.column()) >= fixed_) {
+        const int x = visualRect(current).topLeft().x();
+        if (x < FixedWidth()) {
+            const int newValue = horizontalScrollBar()->value() + x - FixedWidth();
+            horizontalScrollBar()->setValue(newValue);
+        }
+    }
+    return current;
+}
+
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (fixed_ > 0 && index.isValid() && horizontalHeader()->visualIndex(index.column()) < fixed_) {
+        // A fixed column is always visible: scroll vertically only.
+        QTableView::scrollTo(model_->index(index.row(), horizontalHeader()->logicalIndex(fixed_ < model_->columnCount() ? fixed_ : 0)), hint);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        QHeaderView* header = nullptr;
+        if (watched == horizontalHeader()->viewport())
+            header = horizontalHeader();
+        else if (watched == frozen_->horizontalHeader()->viewport())
+            header = frozen_->horizontalHeader();
+        if (header && me->button() == Qt::RightButton) {
+            const int visual = header->visualIndexAt(int(me->position().x()));
+            if (visual >= 0)
+                emit TitleMenuRequested(visual, me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+} // namespace zalogar::ui

@@ -1,0 +1,53 @@
+#pragma once
+// The one place where an error that no command handled reaches the user: a message box with
+// "ClassName: message", after which the program goes on.
+//
+// Command slots are wrapped with Command(), which catches at the slot itself, so no exception
+// ever unwinds through Qt's signal machinery; TApplication::notify catches whatever an event
+// handler lets through. Both end in ShowCurrentException().
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+class QWidget;
+
+namespace zalogar::ui {
+
+// "ClassName: message" of an exception: our own classes by their ClassName(), others by
+// their type name; something that is no exception at all shows as "Exception: ".
+QString ExceptionText(std::exception_ptr error);
+
+// Shows the text (or hands it to the installed sink).
+void ShowErrorText(const QString& text);
+// To be called inside a catch block.
+void ShowCurrentException();
+
+// Where error texts go instead of a message box (tests install one); returns the previous.
+using ErrorSink = std::function<void(const QString&)>;
+ErrorSink SetErrorSink(ErrorSink sink);
+
+// Wraps a command so that its failure is shown and the program goes on.
+template <class F>
+auto Command(F f)
+{
+    return [f = std::move(f)](auto&&...) {
+        try {
+            f();
+        } catch (...) {
+            ShowCurrentException();
+        }
+    };
+}
+
+class TApplication : public QApplication
+{
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace zalogar::ui

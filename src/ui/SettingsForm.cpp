@@ -1,0 +1,105 @@
+#include "ui/SettingsForm.h"
+
+#include "data/DbIni.h"
+#include "shell/MainData.h"
+#include "ui/ErrorDisplay.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zalogar::ui {
+
+TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply, QWidget* parent)
+    : QDialog(parent), apply_(std::move(apply))
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Настройки"));
+
+    iniPath_ = data.SettingsPath().isEmpty() ? data.FindSettingsPath() : data.SettingsPath();
+    // Read as the login reads it, so the dialog shows the databases the program really uses.
+    const TDbSettings s = data.ReadSettings(iniPath_);
+
+    Ver1Check = new QRadioButton(QStringLiteral("Версия 1"));
+    Ver1Check->setObjectName(QStringLiteral("Ver1Check"));
+    Ver1Label = new QLabel(QStringLiteral("Путь к базе данных"));
+    Ver1dbnameEdit = new QLineEdit(s.Path1);
+    Ver1dbnameEdit->setObjectName(QStringLiteral("Ver1dbnameEdit"));
+    Ver2Check = new QRadioButton(QStringLiteral("Версия 2"));
+    Ver2Check->setObjectName(QStringLiteral("Ver2Check"));
+    Ver2Label = new QLabel(QStringLiteral("Путь к базе данных"));
+    Ver2dbnameEdit = new QLineEdit(s.Path2);
+    Ver2dbnameEdit->setObjectName(QStringLiteral("Ver2dbnameEdit"));
+    Button2 = new QPushButton(QStringLiteral("Применить"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setDefault(true);
+    Button1 = new QPushButton(QStringLiteral("Отмена"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+
+    if (s.Active == 1)
+        Ver1Check->setChecked(true);
+    else
+        Ver2Check->setChecked(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Ver1Check, 0, 0, 1, 2);
+    grid->addWidget(Ver1Label, 1, 0);
+    grid->addWidget(Ver1dbnameEdit, 1, 1);
+    grid->addWidget(Ver2Check, 2, 0, 1, 2);
+    grid->addWidget(Ver2Label, 3, 0);
+    grid->addWidget(Ver2dbnameEdit, 3, 1);
+    grid->setColumnMinimumWidth(1, 320);
+    auto* path = new QLabel(QStringLiteral("Файл настроек: ") + iniPath_);
+    path->setWordWrap(true);
+    path->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(path);
+    layout->addLayout(buttons);
+
+    connect(Ver1Check, &QRadioButton::clicked, this, &TSettingsForm::VerCheckClick);
+    connect(Ver2Check, &QRadioButton::clicked, this, &TSettingsForm::VerCheckClick);
+    connect(Button2, &QPushButton::clicked, this, &TSettingsForm::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    VerCheckClick();
+}
+
+void TSettingsForm::VerCheckClick()
+{
+    const bool first = Ver1Check->isChecked();
+    Ver1Label->setEnabled(first);
+    Ver1dbnameEdit->setEnabled(first);
+    Ver2Label->setEnabled(!first);
+    Ver2dbnameEdit->setEnabled(!first);
+}
+
+void TSettingsForm::Button2Click()
+{
+    const bool second = !Ver1Check->isChecked();
+    try {
+        QDir().mkpath(QFileInfo(iniPath_).absolutePath());
+        TIniFile ini(iniPath_);
+        TDbSettings s;
+        s.Active = second ? 2 : 1;
+        s.Path1 = Ver1dbnameEdit->text();
+        s.Path2 = Ver2dbnameEdit->text();
+        s.Write(ini);
+        if (apply_)
+            apply_(second);
+    } catch (...) {
+        ShowCurrentException();
+    }
+    accept();
+}
+
+} // namespace zalogar::ui
