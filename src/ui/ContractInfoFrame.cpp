@@ -1,0 +1,189 @@
+#include "ui/ContractInfoFrame.h"
+
+#include "data/DataSet.h"
+#include "domain/Clock.h"
+#include "domain/Contracts.h"
+#include "ui/DateEdit.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Money.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zalogar::ui {
+
+namespace {
+
+QLabel* Bold(const QString& text, int pointDelta = 0)
+{
+    auto* l = new QLabel(text);
+    QFont f = l->font();
+    f.setBold(true);
+    if (pointDelta)
+        f.setPointSize(f.pointSize() + pointDelta);
+    l->setFont(f);
+    return l;
+}
+
+QLabel* Figure()
+{
+    QLabel* l = Bold(QStringLiteral("0,00"));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+} // namespace
+
+TContractInfoFrame::TContractInfoFrame(QWidget* owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("ContractInfoFrame"));
+    DBText2 = Bold(QString());
+    DBText2->setObjectName(QStringLiteral("DBText2"));
+    DBText3 = Bold(QString(), 1);
+    DBText3->setObjectName(QStringLiteral("DBText3"));
+    DBText3->setWordWrap(true);
+
+    auto* top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("Договор")), 0, 0);
+    top->addWidget(DBText2, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Клиент")), 1, 0, Qt::AlignTop);
+    top->addWidget(DBText3, 1, 1);
+    top->setColumnStretch(1, 1);
+
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    figures_ = new QGridLayout;
+    figures_->addWidget(Bold(QStringLiteral("Долг")), 0, 0, 1, 2);
+    Label1 = Figure();
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = Figure();
+    Label2->setObjectName(QStringLiteral("Label2"));
+    TotalLabel = Figure();
+    TotalLabel->setObjectName(QStringLiteral("TotalLabel"));
+    figures_->addWidget(new QLabel(QStringLiteral("Осн сумма")), 1, 0);
+    figures_->addWidget(Label1, 1, 1);
+    figures_->addWidget(new QLabel(QStringLiteral("Проценты")), 2, 0);
+    figures_->addWidget(Label2, 2, 1);
+    totalRow_ = 3;
+    figures_->addWidget(new QLabel(QStringLiteral("Итого")), totalRow_, 0);
+    figures_->addWidget(TotalLabel, totalRow_, 1);
+    figures_->setColumnStretch(1, 1);
+
+    DebtDateEdit = new TDateEdit;
+    DebtDateEdit->setObjectName(QStringLiteral("DebtDateEdit"));
+    connect(DebtDateEdit, &TDateEdit::Changed, this, Command([this] { DebtDateEditChange(); }));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(line);
+    layout->addLayout(figures_);
+    layout->addWidget(new QLabel(QStringLiteral("Данные на дату")));
+    layout->addWidget(DebtDateEdit);
+    layout->addStretch();
+}
+
+void TContractInfoFrame::SetSources(std::function<TContracts*()> contracts, std::function<TDataSet*()> contractsDS)
+{
+    contracts_ = std::move(contracts);
+    contractsDS_ = std::move(contractsDS);
+}
+
+TContracts* TContractInfoFrame::Contracts() const
+{
+    return contracts_ ? contracts_() : nullptr;
+}
+
+TDataSet* TContractInfoFrame::ContractsDS() const
+{
+    return contractsDS_ ? contractsDS_() : nullptr;
+}
+
+QLabel* TContractInfoFrame::AddFigureLine(const QString& caption)
+{
+    QLayoutItem* totalCaption = figures_->itemAtPosition(totalRow_, 0);
+    QLayoutItem* total = figures_->itemAtPosition(totalRow_, 1);
+    QWidget* totalCaptionWidget = totalCaption->widget();
+    figures_->removeItem(totalCaption);
+    figures_->removeItem(total);
+    delete totalCaption;
+    delete total;
+    QLabel* figure = Figure();
+    figures_->addWidget(new QLabel(caption), totalRow_, 0);
+    figures_->addWidget(figure, totalRow_, 1);
+    ++totalRow_;
+    figures_->addWidget(totalCaptionWidget, totalRow_, 0);
+    figures_->addWidget(TotalLabel, totalRow_, 1);
+    return figure;
+}
+
+void TContractInfoFrame::ShowContractRow()
+{
+    TDataSet* ds = ContractsDS();
+    const bool row = ds && ds->Active() && !ds->IsEmpty();
+    DBText2->setText(row ? ds->Text(QStringLiteral("CONTRACT_NUM")) : QString());
+    DBText3->setText(row ? ds->Text(QStringLiteral("CLIENT_NAME")) : QString());
+}
+
+int TContractInfoFrame::PrepareRefresh()
+{
+    TContracts* contracts = Contracts();
+    if (!contracts || !contracts->DataSet() || !contracts->DataSet()->Active())
+        return -1;
+    if (DebtDateEdit->IsEmpty() || !DebtDateEdit->Date().isValid()) {
+        if (!DebtDateEdit->IsEmpty())
+            return -1; // a date still being typed
+        refreshing_ = true;
+        DebtDateEdit->SetDate(TClock::Today());
+        refreshing_ = false;
+    }
+    ShowContractRow();
+    TDataSet* ds = ContractsDS();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return 0;
+    return ds->Value(QStringLiteral("CONTRACT_ID")).toInt();
+}
+
+void TContractInfoFrame::RefreshDebt()
+{
+    const int id = PrepareRefresh();
+    if (id < 0)
+        return;
+    // No contract row (an empty list): nothing is owed, rather than an error at every keystroke.
+    const TwoSums d = id > 0 ? Contracts()->GetDebt(DebtDateEdit->Date(), id, false) : TwoSums(0, 0);
+    Label1->setText(FormatFigure(d.Base()));
+    Label2->setText(FormatFigure(d.Perc()));
+    TotalLabel->setText(FormatFigure(d.Base() + d.Perc()));
+}
+
+void TContractInfoFrame::DebtDateEditChange()
+{
+    if (!refreshing_)
+        RefreshDebt();
+}
+
+TPenaltyContractInfoFrame::TPenaltyContractInfoFrame(QWidget* owner) : TContractInfoFrame(owner)
+{
+    setObjectName(QStringLiteral("PenaltyContractInfoFrame"));
+    Label3 = AddFigureLine(QStringLiteral("Штраф"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+}
+
+void TPenaltyContractInfoFrame::RefreshDebt()
+{
+    const int id = PrepareRefresh();
+    if (id < 0)
+        return;
+    const TwoSums d = id > 0 ? Contracts()->GetDebt(DebtDateEdit->Date(), id, false) : TwoSums(0, 0, 0);
+    Label1->setText(FormatFigure(d.Base()));
+    Label2->setText(FormatFigure(d.Perc()));
+    Label3->setText(FormatFigure(d.Penalty()));
+    TotalLabel->setText(FormatFigure(d.Base() + d.Perc() + d.Penalty()));
+}
+
+} // namespace zalogar::ui

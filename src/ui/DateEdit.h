@@ -1,0 +1,31 @@
+#pragma once
+// A date field with the day.month.year mask that may stay empty (a QDateEdit always holds a
+// date), with a calendar to pick from. Typing is allowed; Date() is invalid until a whole,
+// valid date stands in the field.
+
+#include <QDate>
+#include <QLineEdit>
+
+namespace zalogar::ui {
+
+class TDateEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TDateEdit(QWidget* parent = nullptr);
+
+    QDate Date() const;
+    // An invalid date empties the field.
+    void SetDate(const QDate& date);
+    // The field shows nothing but the mask.
+    bool IsEmpty() const;
+
+signals:
+    // Every change of the text, typed or set.
+    void Changed();
+
+private:
+    void ShowCalendar();
+};
+
+} // namespace zalogar::ui
