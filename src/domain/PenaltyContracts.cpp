@@ -1,0 +1,314 @@
+#include "domain/PenaltyContracts.h"
+
+#include "data/Errors.h"
+
+namespace zalogar {
+
+namespace {
+
+const QStringList kPenaltyContractColumns = {
+    QStringLiteral("CONTRACT_NUM"),  QStringLiteral("CONTRACT_ID"),    QStringLiteral("CLIENT_NAME"),
+    QStringLiteral("AGENT_NAME"),    QStringLiteral("CONTRACT_DATE"),  QStringLiteral("CONTRACT_CLOSE"),
+    QStringLiteral("DEPOSIT_SUBJ"),  QStringLiteral("SUBJECT_PRICE"),  QStringLiteral("DEPOSIT_SUM"),
+    QStringLiteral("DEPOSIT_PERC"),  QStringLiteral("PENALTY_PERC"),   QStringLiteral("DEPOSIT_PLACE"),
+    QStringLiteral("DOLLAR_PRICE"),  QStringLiteral("CONTRACT_STATE"), QStringLiteral("OFF_FLAG"),
+    QStringLiteral("CONTRACT_NOTE"),
+};
+
+const QStringList kPenaltyOperationColumns = {
+    QStringLiteral("OP_ID"),       QStringLiteral("AGENT_ID"),       QStringLiteral("DEPOSIT_ID"),
+    QStringLiteral("CLIENT_ID"),   QStringLiteral("OP_SUM"),         QStringLiteral("OP_PERC_SUM"),
+    QStringLiteral("OP_PENALTY_SUM"), QStringLiteral("OP_INFO"),     QStringLiteral("OP_DATE"),
+};
+
+const QString kContractsTable = QStringLiteral("PENALTY_CONTRACTS");
+const QString kInfoTable = QStringLiteral("ALLPENALTYCONTRACTS");
+const QString kDepositsTable = QStringLiteral("PENALTY_DEPOSITS");
+const QString kOperationsTable = QStringLiteral("PENALTY_OPERATIONS");
+
+// What the contract list and the debtor list of this variant share.
+const calc::Calculator& PenaltyCalc()
+{
+    static const calc::PenaltyVariantCalc calc;
+    return calc;
+}
+
+QString PenaltyListSelect(const QString& contractsTable, const QString& depositsTable)
+{
+    return QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_NUM, CL.CLIENT_NAME, A.AGENT_NAME, C.CONTRACT_DATE, "
+                          "C.CONTRACT_CLOSE, CS.STATE_NAME, C.NOTE, D.DEPOSIT_SUBJ, "
+                          "D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, "
+                          "D.PENALTY_PERC AS PENALTY_PERC, D.OFF_FLAG, P.PLACE_NAME from ") +
+           contractsTable + QStringLiteral(" C, CLIENTS CL, AGENTS A, ") + depositsTable +
+           QStringLiteral(" D, CONTRACT_STATES CS, PLACES P");
+}
+
+std::vector<std::pair<QString, QVariant>> WithPenaltyPerc(std::vector<std::pair<QString, QVariant>> values,
+                                                          TDBRecord& info)
+{
+    values.emplace_back(QStringLiteral("PENALTY_PERC"), BindValue(info.GetValue(QStringLiteral("PENALTY_PERC"))));
+    return values;
+}
+
+QString PenaltyReadFailure()
+{
+    return QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("PenaltyContracts");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+TPenaltyContractInfo::TPenaltyContractInfo()
+{
+    SetTableName(kInfoTable);
+}
+
+TPenaltyContractInfo::TPenaltyContractInfo(TDatabase* db) : TPenaltyContractInfo()
+{
+    SetDatabase(db);
+}
+
+QVariant& TPenaltyContractInfo::Value(int index)
+{
+    return TDBRecord::Value(ColumnName(index));
+}
+
+void TPenaltyContractInfo::SetValue(int index, const QVariant& value)
+{
+    TDBRecord::SetValue(ColumnName(index), value);
+}
+
+QString TPenaltyContractInfo::ColumnName(int index) const
+{
+    if (index < 0 || index >= kPenaltyContractColumns.size())
+        throw EAssertionFailed(QStringLiteral("TPenaltyContractInfo: нет поля с индексом %1").arg(index) +
+                               Z_INFO("PenaltyContracts"));
+    return kPenaltyContractColumns[index];
+}
+
+int TPenaltyContractInfo::ColumnCount() const
+{
+    return static_cast<int>(kPenaltyContractColumns.size());
+}
+
+TPenaltyOperationInfo::TPenaltyOperationInfo()
+{
+    SetTableName(kOperationsTable);
+}
+
+TPenaltyOperationInfo::TPenaltyOperationInfo(TDatabase* db) : TPenaltyOperationInfo()
+{
+    SetDatabase(db);
+}
+
+QString TPenaltyOperationInfo::ColumnName(int index) const
+{
+    if (index < 0 || index >= kPenaltyOperationColumns.size())
+        throw EAssertionFailed(QStringLiteral("TPenaltyOperationInfo: нет поля с индексом %1").arg(index) +
+                               Z_INFO("PenaltyContracts"));
+    return kPenaltyOperationColumns[index];
+}
+
+int TPenaltyOperationInfo::ColumnCount() const
+{
+    return static_cast<int>(kPenaltyOperationColumns.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPenaltyContracts
+
+TPenaltyContracts::TPenaltyContracts(TDatabase* db)
+    : TContracts(db, kContractsTable, kInfoTable, kDepositsTable, kOperationsTable)
+{
+    BuildList();
+}
+
+TPenaltyContracts::~TPenaltyContracts() = default;
+
+std::unique_ptr<TContractInfo> TPenaltyContracts::NewContractInfo() const
+{
+    return std::make_unique<TPenaltyContractInfo>(Database());
+}
+
+const calc::Calculator& TPenaltyContracts::Calculator() const
+{
+    return PenaltyCalc();
+}
+
+QString TPenaltyContracts::ListSelectPart() const
+{
+    return PenaltyListSelect(ContractsTable(), DepositsTable());
+}
+
+std::vector<std::pair<QString, QVariant>> TPenaltyContracts::DepositValues(TDBRecord& info, int placeId) const
+{
+    return WithPenaltyPerc(TContracts::DepositValues(info, placeId), info);
+}
+
+QString TPenaltyContracts::PenaltySumColumn() const
+{
+    return QStringLiteral("OP_PENALTY_SUM");
+}
+
+QString TPenaltyContracts::PenaltyPercColumn(const QString& alias) const
+{
+    return alias + QStringLiteral("PENALTY_PERC");
+}
+
+QString TPenaltyContracts::ReadFailure() const
+{
+    return PenaltyReadFailure();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPenaltyOperations
+
+TPenaltyOperations::TPenaltyOperations(TDatabase* db, TContracts* masterList) : TOperations(db, masterList)
+{
+    SelectPart = QStringLiteral("select O.OP_ID, O.OP_DATE, O.OP_SUM/100.00 AS OP_SUM, "
+                                "O.OP_PERC_SUM/100.00 AS OP_PERC_SUM, O.OP_PENALTY_SUM/100.00 AS OP_PENALTY_SUM, "
+                                "O.OP_SUM AS BASE_DEBT, O.OP_PERC_SUM AS PERC_DEBT, O.OP_PENALTY_SUM AS PENALTY_DEBT, "
+                                "A.AGENT_NAME, O.OP_INFO from PENALTY_OPERATIONS O, CLIENTS C, AGENTS A ");
+    ClearColumns();
+    AddColumn(QStringLiteral("OP_DATE"), 60, QStringLiteral("Дата"));
+    AddColumn(QStringLiteral("OP_SUM"), 70, QStringLiteral("Погашено осн."));
+    AddColumn(QStringLiteral("OP_PERC_SUM"), 70, QStringLiteral("Погашено %"));
+    AddColumn(QStringLiteral("OP_PENALTY_SUM"), 70, QStringLiteral("Погашено штрафа"));
+    AddColumn(QStringLiteral("BASE_DEBT"), 75, QStringLiteral("Долг по осн."));
+    AddColumn(QStringLiteral("PERC_DEBT"), 70, QStringLiteral("Долг по %"));
+    AddColumn(QStringLiteral("PENALTY_DEBT"), 70, QStringLiteral("Долг по штрафу"));
+    AddColumn(QStringLiteral("AGENT_NAME"), 120, QStringLiteral("Агент"));
+    AddColumn(QStringLiteral("OP_INFO"), 120, QStringLiteral("Примечание"));
+}
+
+TPenaltyOperations::~TPenaltyOperations() = default;
+
+bool TPenaltyOperations::IsComputedColumn(const QString& field) const
+{
+    return TOperations::IsComputedColumn(field) ||
+           field.compare(QLatin1String("PENALTY_DEBT"), Qt::CaseInsensitive) == 0;
+}
+
+void TPenaltyOperations::InstallDebtTexts()
+{
+    TOperations::InstallDebtTexts();
+    DebtText(QStringLiteral("PENALTY_DEBT"), [](const TwoSums& s) { return s.Penalty(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPenaltyDebitors
+
+TPenaltyDebitors::TPenaltyDebitors(TDatabase* db)
+    : TDebitors(db, kContractsTable, kInfoTable, kDepositsTable, kOperationsTable)
+{
+    BuildDebitors();
+}
+
+TPenaltyDebitors::~TPenaltyDebitors() = default;
+
+std::unique_ptr<TContractInfo> TPenaltyDebitors::NewContractInfo() const
+{
+    return std::make_unique<TPenaltyContractInfo>(Database());
+}
+
+const calc::Calculator& TPenaltyDebitors::Calculator() const
+{
+    return PenaltyCalc();
+}
+
+QString TPenaltyDebitors::ListSelectPart() const
+{
+    return PenaltyListSelect(ContractsTable(), DepositsTable());
+}
+
+std::vector<std::pair<QString, QVariant>> TPenaltyDebitors::DepositValues(TDBRecord& info, int placeId) const
+{
+    return WithPenaltyPerc(TDebitors::DepositValues(info, placeId), info);
+}
+
+QString TPenaltyDebitors::PenaltySumColumn() const
+{
+    return QStringLiteral("OP_PENALTY_SUM");
+}
+
+QString TPenaltyDebitors::PenaltyPercColumn(const QString& alias) const
+{
+    return alias + QStringLiteral("PENALTY_PERC");
+}
+
+QString TPenaltyDebitors::ReadFailure() const
+{
+    return PenaltyReadFailure();
+}
+
+QString TPenaltyDebitors::DebitorsSelect() const
+{
+    // The rate is shown in percent, so its scaled form comes before the deposit's own columns
+    // and keeps the name.
+    const QString columns =
+        QStringLiteral("C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, "
+                       "P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
+                       "A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, cast('' as varchar(20)) AS PERC_DEBT, "
+                       "cast('' as varchar(20)) AS DEBT_TIME, cast('' as varchar(20)) AS PENALTY_DEBT ");
+    const QString joins = QStringLiteral(" join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
+                                         " join AGENTS A on A.AGENT_ID = C.AGENT_ID"
+                                         " join ") +
+                          DepositsTable() +
+                          QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID"
+                                         " join PLACES P on P.PLACE_ID = D.DEPOSIT_PLACE"
+                                         " join CONTRACT_STATES CS on CS.STATE_ID = C.CONTRACT_STATE");
+    const QString& ct = ContractsTable();
+    const QString& ot = OperationsTable();
+    return QStringLiteral("select distinct ") + columns + QStringLiteral("from ") + ct + QStringLiteral(" C left join ") +
+           ot + QStringLiteral(" O on C.CONTRACT_ID = O.DEPOSIT_ID") + joins +
+           QStringLiteral(" where O.OP_DATE = (select max(OOO.OP_DATE) from ") + ot +
+           QStringLiteral(" OOO where OOO.DEPOSIT_ID = C.CONTRACT_ID) and O.OP_DATE < :CUTOFF and "
+                          "C.CONTRACT_STATE = 0"
+                          " union select ") +
+           columns + QStringLiteral("from ") + ct + QStringLiteral(" C") + joins +
+           QStringLiteral(" where not exists (select OO.OP_ID from ") + ot +
+           QStringLiteral(" OO where OO.DEPOSIT_ID = C.CONTRACT_ID) and C.CONTRACT_DATE < :CUTOFF and "
+                          "D.CONTRACT_ID = C.CONTRACT_ID and C.CONTRACT_STATE = 0");
+}
+
+void TPenaltyDebitors::AddDebitorColumns()
+{
+    AddColumn(QStringLiteral("CONTRACT_DATE"), 60, QStringLiteral("Дата"));
+    AddColumn(QStringLiteral("CONTRACT_NUM"), 40, QStringLiteral("Номер"));
+    AddColumn(QStringLiteral("CLIENT_NAME"), 80, QStringLiteral("ФИО клиента"));
+    AddColumn(QStringLiteral("DEPOSIT_PERC"), 20, QStringLiteral("%"));
+    AddColumn(QStringLiteral("DEP_SUM"), 60, QStringLiteral("Сумма кредита"));
+    AddColumn(QStringLiteral("SUBJECT_PRICE"), 60, QStringLiteral("Сумма оценки"));
+    AddColumn(QStringLiteral("DEPOSIT_SUBJ"), 120, QStringLiteral("Залог"));
+    AddColumn(QStringLiteral("AGENT_NAME"), 80, QStringLiteral("ФИО агента"));
+    AddColumn(QStringLiteral("PERC_DEBT"), 60, QStringLiteral("Задолж по %"));
+    AddColumn(QStringLiteral("PENALTY_DEBT"), 60, QStringLiteral("Штраф"));
+    AddColumn(QStringLiteral("DEBT_TIME"), 60, QStringLiteral("Просрочка"));
+    AddColumn(QStringLiteral("PLACE_NAME"), 120, QStringLiteral("Местонахождение"));
+}
+
+void TPenaltyDebitors::InstallTexts()
+{
+    TDataSet* ds = DataSet();
+    ds->SetGetText(QStringLiteral("DEBT_TIME"), [this](const TRow& row) { return GetDebtTimeText(row); });
+    ds->SetGetText(QStringLiteral("PERC_DEBT"), [this](const TRow& row) { return GetPercDebtText(row); });
+    ds->SetGetText(QStringLiteral("PENALTY_DEBT"), [this](const TRow& row) { return GetPenaltyDebtText(row); });
+}
+
+bool TPenaltyDebitors::FilterRecord(const TRow& row)
+{
+    // A penalty of at least one hundredth.
+    const TRowDebt& d = RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
+    return Calculator().OwesEnough(d.terms, d.debt);
+}
+
+void TPenaltyDebitors::AfterOpen(TDataSet&) {}
+
+QString TPenaltyDebitors::GetPenaltyDebtText(const TRow& row)
+{
+    return PlainDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Penalty());
+}
+
+} // namespace zalogar
