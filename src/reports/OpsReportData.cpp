@@ -1,0 +1,186 @@
+#include "reports/OpsReportData.h"
+
+#include "data/Errors.h"
+#include "domain/Contracts.h"
+#include "reports/ReportPeriod.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/TemplateLoader.h"
+
+#include <cstdlib>
+
+namespace zalogar::report {
+
+namespace {
+
+QDate DateFromRecord(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("dd.MM.yyyy"));
+}
+
+double Units(calc::Money hundredths)
+{
+    return double(hundredths) / 100.0;
+}
+
+} // namespace
+
+TOpsContract LoadOpsContract(TContracts& list, int id, const QString& failureText)
+{
+    std::unique_ptr<TContractInfo> info = list.NewContractInfo();
+    info->SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    if (!info->Load())
+        throw Exception(failureText);
+    TOpsContract c;
+    c.id = id;
+    c.contractDate = DateFromRecord(info->GetValue(QStringLiteral("CONTRACT_DATE")));
+    c.clientName = info->GetValue(QStringLiteral("CLIENT_NAME")).toString();
+    c.rate = info->GetValue(QStringLiteral("DEPOSIT_PERC")).toString().toDouble() / 100.0;
+    c.number = list.NumberById(id);
+    return c;
+}
+
+QString ShortestAmount(calc::Money hundredths, const QLocale& locale)
+{
+    const calc::Money a = hundredths < 0 ? -hundredths : hundredths;
+    QString s = hundredths < 0 ? QStringLiteral("-") : QString();
+    s += QString::number(a / 100);
+    const int cents = int(a % 100);
+    if (cents != 0) {
+        s += locale.decimalPoint();
+        s += cents % 10 == 0 ? QString::number(cents / 10) : QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+    }
+    return s;
+}
+
+QString OpsGridText(const calc::OpItem& item, int gridRow, const QLocale& locale)
+{
+    switch (gridRow) {
+    case 0:
+        return QString::number(item.Days());
+    case 1:
+        return ShortestAmount(item.BaseDebt(), locale);
+    case 2:
+        return ShortestAmount(item.PercDebt(), locale);
+    case 3:
+        return ShortestAmount(item.BasePaid(), locale);
+    case 4:
+        return ShortestAmount(item.PercPaid(), locale);
+    case 5:
+        return ShortestAmount(item.Issued(), locale);
+    case 6:
+        return ShortestAmount(item.InterestBase(), locale);
+    case 7:
+        return item.Boundary() ? QStringLiteral("%") : QString();
+    default:
+        return {};
+    }
+}
+
+const QStringList& TOpsReportRows::FieldsList()
+{
+    static const QStringList fields = {
+        QStringLiteral("DAY"),     QStringLiteral("NUM"),    QStringLiteral("DATE"),
+        QStringLiteral("BASE"),    QStringLiteral("PERC"),   QStringLiteral("SUM_OUT"),
+        QStringLiteral("SUM_IN"),  QStringLiteral("PERC_SUM_OUT"), QStringLiteral("CALC_BASE"),
+        QStringLiteral("IS_REF"),
+    };
+    return fields;
+}
+
+void TOpsReportRows::SetRows(const calc::OpItemMap& rows)
+{
+    rows_.clear();
+    rows_.reserve(rows.size());
+    for (const auto& [key, item] : rows)
+        rows_.push_back(item);
+    cursor_ = 0;
+    active_ = true;
+}
+
+void TOpsReportRows::Clear()
+{
+    rows_.clear();
+    cursor_ = 0;
+    active_ = false;
+}
+
+QVariant TOpsReportRows::FieldValue(const QString& name) const
+{
+    // The header values are answered at every row, also past the last one.
+    if (name == QLatin1String("RATE"))
+        return contract.rate;
+    if (name == QLatin1String("STARTDATE"))
+        return ShortDate(startDate);
+    if (name == QLatin1String("ENDDATE"))
+        return ShortDate(endDate);
+    if (name == QLatin1String("TODAY"))
+        return ShortDate(today);
+    if (name == QLatin1String("NAME"))
+        return contract.clientName;
+    if (name == QLatin1String("NUM"))
+        return contract.number;
+    if (Eof())
+        return {};
+    const calc::OpItem& r = rows_[size_t(cursor_)];
+    if (name == QLatin1String("DAY"))
+        return r.Days();
+    if (name == QLatin1String("DATE"))
+        return DateOf(r.Date());
+    if (name == QLatin1String("BASE"))
+        return Units(r.BaseDebt());
+    if (name == QLatin1String("PERC"))
+        return Units(r.PercDebt() + r.PenaltyDebt());
+    if (name == QLatin1String("SUM_OUT"))
+        return Units(r.BasePaid());
+    if (name == QLatin1String("SUM_IN"))
+        return Units(r.Issued());
+    if (name == QLatin1String("PERC_SUM_OUT"))
+        return Units(r.PercPaid() + r.PenaltyPaid());
+    if (name == QLatin1String("CALC_BASE"))
+        return Units(r.InterestBase());
+    if (name == QLatin1String("IS_REF"))
+        return r.Boundary() ? QStringLiteral("Да") : QString();
+    return {};
+}
+
+void BindOpsDataSet(TEventDataSet& ds, TOpsReportRows& rows, std::function<void()> onOpen)
+{
+    ds.OnOpen = std::move(onOpen);
+    ds.OnActive = [&rows] { return rows.Active(); };
+    ds.OnFirst = [&rows] { rows.First(); };
+    ds.OnNext = [&rows] { rows.Next(); };
+    ds.OnPrior = [&rows] { rows.Prior(); };
+    ds.OnEof = [&rows] { return rows.Eof(); };
+    ds.OnGetFieldsList = [](QStringList& l) { l = TOpsReportRows::FieldsList(); };
+    ds.OnGetFieldValue = [&rows](const QString& name) { return rows.FieldValue(name); };
+}
+
+void CalculateOpsRows(TContracts& list, TOpsReportRows& rows, bool opsOnly)
+{
+    // The list's map is rebuilt by its next calculation: the rows are copied at once.
+    rows.SetRows(list.CalcOpItems(rows.startDate, rows.endDate, rows.contract.id, opsOnly));
+}
+
+TPreparedReport PrepareOpsReport(TContracts& list, int contractId, const QDate& from, const QDate& to,
+                                 bool opsOnly, const QDate& today, const QString& failureText,
+                                 const QLocale& locale)
+{
+    TOpsReportRows rows;
+    rows.contract = LoadOpsContract(list, contractId, failureText);
+    rows.startDate = from;
+    rows.endDate = to;
+    rows.today = today;
+    TEventDataSet myDS;
+    BindOpsDataSet(myDS, rows, [&] { CalculateOpsRows(list, rows, opsOnly); });
+    TReport rep(TTemplateLoader::Load(QStringLiteral("percRep")));
+    rep.SetLocale(locale);
+    rep.RegisterDataSource(QStringLiteral("myDS"), &myDS);
+    rep.PrepareQuietly();
+    return rep.Prepared();
+}
+
+} // namespace zalogar::report

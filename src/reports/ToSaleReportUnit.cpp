@@ -1,0 +1,109 @@
+#include "reports/ToSaleReportUnit.h"
+
+#include "reports/ReportErrors.h"
+#include "reports/engine/Expression.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/TemplateLoader.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace zalogar::report {
+
+const QString& DebitorsSql()
+{
+    static const QString sql = QStringLiteral(
+        "select D.deposit_subj, TS.TOSALE_SUM/100.00 AS TOSALE_SUM,\n"
+        "TS.TOSALE_INFO\n"
+        "from TOSALE TS\n"
+        "left join DEPOSITS D on TS.contract_id = D.contract_id");
+    return sql;
+}
+
+TPreparedReport PrepareDebitorsReport(TSqlDataSource& debitorsQuery, const QLocale& locale)
+{
+    if (!debitorsQuery.IsActive())
+        debitorsQuery.Open();
+    TReport rep(TTemplateLoader::Load(QStringLiteral("debitorsRep")));
+    rep.SetLocale(locale);
+    rep.RegisterDataSource(QStringLiteral("DebitorsQuery"), &debitorsQuery);
+    rep.PrepareQuietly();
+    return rep.Prepared();
+}
+
+TToSaleReportForm::TToSaleReportForm(QWidget* owner, TDatabase* db)
+    : TRepAncestorForm(owner), DebitorsQuery(db, DebitorsSql())
+{
+    setWindowTitle(QStringLiteral("Залоги к реализации"));
+
+    DBGrid1 = new QTableWidget(0, 2, this);
+    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("Предмет залога"), QStringLiteral("Цена")});
+    DBGrid1->setColumnWidth(0, 230);
+    DBGrid1->setColumnWidth(1, 80);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+
+    ToSaleReportBtn = new QPushButton(QStringLiteral("Печать"), this);
+    Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ToSaleReportBtn);
+    buttons->addWidget(Button1);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(DBGrid1, 1);
+    main->addLayout(buttons);
+    setFixedSize(380, 360);
+
+    connect(ToSaleReportBtn, &QPushButton::clicked, this, ReportCommand(this, [this] { ToSaleReportBtnClick(); }));
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TToSaleReportForm::showEvent(QShowEvent* e)
+{
+    TRepAncestorForm::showEvent(e);
+    if (opened_)
+        return;
+    opened_ = true;
+    try {
+        OpenQuery();
+    } catch (...) {
+        ShowReportError(this, std::current_exception());
+    }
+}
+
+void TToSaleReportForm::OpenQuery()
+{
+    DebitorsQuery.Open();
+    FillGrid();
+}
+
+void TToSaleReportForm::FillGrid()
+{
+    const QLocale locale;
+    DBGrid1->setRowCount(DebitorsQuery.RowCount());
+    for (int r = 0; r < DebitorsQuery.RowCount(); ++r) {
+        DBGrid1->setItem(r, 0, new QTableWidgetItem(DebitorsQuery.ValueAt(r, QStringLiteral("DEPOSIT_SUBJ")).toString()));
+        const QVariant sum = DebitorsQuery.ValueAt(r, QStringLiteral("TOSALE_SUM"));
+        auto* price = new QTableWidgetItem(sum.isNull() ? QString() : FormatMoney(sum.toDouble(), locale));
+        price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        DBGrid1->setItem(r, 1, price);
+    }
+}
+
+void TToSaleReportForm::ToSaleReportBtnClick()
+{
+    if (!DebitorsQuery.IsActive())
+        OpenQuery();
+    TReport rep(TTemplateLoader::Load(QStringLiteral("debitorsRep")));
+    rep.RegisterDataSource(QStringLiteral("DebitorsQuery"), &DebitorsQuery);
+    if (rep.Prepare(this))
+        rep.ShowPreview(this);
+}
+
+} // namespace zalogar::report
