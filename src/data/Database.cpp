@@ -114,9 +114,12 @@ void TDatabase::Connect()
     db_.setHostName(QString());
     db_.setUserName(ParamValue(QStringLiteral("user_name")));
     db_.setPassword(ParamValue(QStringLiteral("password")));
+    // The list names WIN1251, the database's own character set. The wire speaks UTF-8: Qt's
+    // driver sends the login and password as UTF-8, and a WIN1251 connection would make the
+    // server refuse a password with Cyrillic letters. The server converts every text between
+    // the two, so what is stored stays WIN1251.
     QStringList options;
-    const QString ctype = ParamValue(QStringLiteral("lc_ctype"));
-    options << QStringLiteral("ISC_DPB_LC_CTYPE=") + (ctype.isEmpty() ? QStringLiteral("WIN1251") : ctype);
+    options << QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
     const QString role = ParamValue(QStringLiteral("sql_role_name"));
     if (!role.isEmpty())
         options << QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role;
