@@ -272,6 +272,15 @@ void TAgents::ExecRole(const QString& sql)
     Database()->Exec(sql).finish();
 }
 
+void TAgents::ExecAdmin(const QString& sql)
+{
+    // User statements take effect (and fail, e.g. for a user that already exists) when their
+    // transaction commits, so the commit is an explicit step whose error is seen.
+    TTransactionGuard tr(*admin_);
+    admin_->Exec(sql).finish();
+    tr.Commit();
+}
+
 void TAgents::BeforeStore(TRowChange& row)
 {
     note_.clear();
@@ -327,21 +336,22 @@ void TAgents::AfterStore(TRowChange& row)
 
     // The server user last: when it fails, the row and its grants are rolled back with it.
     TDatabase& admin = *admin_;
-    const bool exists = TFirebirdDialect::UserExists(admin, login);
-    if (!renamed && exists) {
+    // Only the row's own user is changed in place; a new row (or one that had no login) never
+    // takes over a server user that already exists.
+    const bool ownUser = !row.IsNew() && !oldLogin.isEmpty() && !renamed;
+    if (ownUser && TFirebirdDialect::UserExists(admin, login)) {
         // An edit that left the mask keeps the server password.
         if (!password.isEmpty())
-            admin.Exec(TFirebirdDialect::AlterUserPasswordSql(login, password)).finish();
+            ExecAdmin(TFirebirdDialect::AlterUserPasswordSql(login, password));
     } else {
-        admin.Exec(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
-                   TFirebirdDialect::QuoteLiteral(login))
-            .finish();
+        ExecAdmin(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
+                  TFirebirdDialect::QuoteLiteral(login));
         if (renamed && TFirebirdDialect::UserExists(admin, oldLogin)) {
             try {
-                admin.Exec(TFirebirdDialect::DropUserSql(oldLogin)).finish();
+                ExecAdmin(TFirebirdDialect::DropUserSql(oldLogin));
             } catch (...) {
                 try {
-                    admin.Exec(TFirebirdDialect::DropUserSql(login)).finish();
+                    ExecAdmin(TFirebirdDialect::DropUserSql(login));
                 } catch (...) {
                 }
                 throw;
@@ -377,7 +387,7 @@ void TAgents::AfterDelete(TRowChange& row)
     // After the row is gone (a referenced agent cannot be deleted), so the user never
     // disappears while its row stays.
     if (TFirebirdDialect::UserExists(*admin_, login))
-        admin_->Exec(TFirebirdDialect::DropUserSql(login)).finish();
+        ExecAdmin(TFirebirdDialect::DropUserSql(login));
     DisconnectAdmin();
 }
 

@@ -118,6 +118,7 @@ private:
     void DisconnectAdmin();
     void CheckNotCurrentUser(const QString& login, const QString& message) const;
     void ExecRole(const QString& sql);
+    void ExecAdmin(const QString& sql);
     bool ServerAccounts() const;
 
     std::unique_ptr<TDataSet> groups_;
