@@ -1,0 +1,264 @@
+#include "shell/Version.h"
+
+#include "data/Errors.h"
+#include "domain/Contracts.h"
+#include "domain/PenaltyContracts.h"
+#include "ui/ContractInfoFrame.h"
+
+// The windows are built by their own modules; a variant offers each one as soon as it exists.
+#if __has_include("reports/OpsReportUnit.h") && __has_include("reports/PenaltyOpsReportUnit.h")
+#include "reports/OpsReportUnit.h"
+#include "reports/PenaltyOpsReportUnit.h"
+#define ZALOGAR_HAVE_OPS_REPORT 1
+#endif
+
+#include <QDialog>
+
+namespace zalogar {
+
+namespace {
+
+[[noreturn]] void NotYetBuilt(const char* window)
+{
+    throw Exception(QStringLiteral("Окно %1 ещё не реализовано").arg(QLatin1String(window)) + Z_INFO("Version"));
+}
+
+} // namespace
+
+TVersion::~TVersion() = default;
+
+// --- TFirstVersion ----------------------------------------------------------------------------
+
+std::unique_ptr<TContractInfo> TFirstVersion::NewContractInfo()
+{
+    return std::make_unique<TContractInfo>(Database());
+}
+
+std::unique_ptr<TOperationInfo> TFirstVersion::NewOperationInfo()
+{
+    return std::make_unique<TOperationInfo>(Database());
+}
+
+std::unique_ptr<TSaleInfo> TFirstVersion::NewSaleInfo()
+{
+    return std::make_unique<TSaleInfo>(Database());
+}
+
+std::unique_ptr<TContracts> TFirstVersion::NewContracts()
+{
+    return std::make_unique<TContracts>(Database());
+}
+
+std::unique_ptr<TOperations> TFirstVersion::NewOperations()
+{
+    return std::make_unique<TOperations>(Database());
+}
+
+std::unique_ptr<TSales> TFirstVersion::NewSales()
+{
+    return std::make_unique<TSales>(Database(), std::make_unique<TContracts>(Database()));
+}
+
+std::unique_ptr<TDebitors> TFirstVersion::NewDebitors()
+{
+    return std::make_unique<TDebitors>(Database());
+}
+
+QDialog* TFirstVersion::CreateOpEditor(QWidget*)
+{
+    NotYetBuilt("TAddOpForm");
+}
+
+QDialog* TFirstVersion::CreateContractEditor(QWidget*)
+{
+    NotYetBuilt("TOrderEditForm");
+}
+
+ui::TContractInfoFrame* TFirstVersion::CreateInfoFrame(QWidget* owner)
+{
+    return new ui::TContractInfoFrame(owner);
+}
+
+report::TRepAncestorForm* TFirstVersion::CreateOpsReport([[maybe_unused]] QWidget* owner)
+{
+#ifdef ZALOGAR_HAVE_OPS_REPORT
+    return new report::TOpsReportForm(owner);
+#else
+    NotYetBuilt("TOpsReportForm");
+#endif
+}
+
+report::TRepAncestorForm* TFirstVersion::CreateGenReport(QWidget*)
+{
+    NotYetBuilt("TGenRepForm");
+}
+
+report::TRepAncestorForm* TFirstVersion::CreateReports(QWidget*)
+{
+    NotYetBuilt("TReportsForm");
+}
+
+// --- TSecondVersion ---------------------------------------------------------------------------
+
+std::unique_ptr<TContractInfo> TSecondVersion::NewContractInfo()
+{
+    return std::make_unique<TPenaltyContractInfo>(Database());
+}
+
+std::unique_ptr<TOperationInfo> TSecondVersion::NewOperationInfo()
+{
+    return std::make_unique<TPenaltyOperationInfo>(Database());
+}
+
+std::unique_ptr<TSaleInfo> TSecondVersion::NewSaleInfo()
+{
+    return std::make_unique<TSaleInfo>(Database());
+}
+
+std::unique_ptr<TContracts> TSecondVersion::NewContracts()
+{
+    return std::make_unique<TPenaltyContracts>(Database());
+}
+
+std::unique_ptr<TOperations> TSecondVersion::NewOperations()
+{
+    return std::make_unique<TPenaltyOperations>(Database());
+}
+
+std::unique_ptr<TSales> TSecondVersion::NewSales()
+{
+    // The sales of this variant's contracts, settled by this variant's replay.
+    return std::make_unique<TSales>(Database(), std::make_unique<TPenaltyContracts>(Database()));
+}
+
+std::unique_ptr<TDebitors> TSecondVersion::NewDebitors()
+{
+    return std::make_unique<TPenaltyDebitors>(Database());
+}
+
+QDialog* TSecondVersion::CreateOpEditor(QWidget*)
+{
+    NotYetBuilt("TAddPenaltyOpForm");
+}
+
+QDialog* TSecondVersion::CreateContractEditor(QWidget*)
+{
+    NotYetBuilt("TPenaltyOrderEditForm");
+}
+
+ui::TContractInfoFrame* TSecondVersion::CreateInfoFrame(QWidget* owner)
+{
+    return new ui::TPenaltyContractInfoFrame(owner);
+}
+
+report::TRepAncestorForm* TSecondVersion::CreateOpsReport([[maybe_unused]] QWidget* owner)
+{
+#ifdef ZALOGAR_HAVE_OPS_REPORT
+    return new report::TPenaltyOpsReportForm(owner);
+#else
+    NotYetBuilt("TPenaltyOpsReportForm");
+#endif
+}
+
+report::TRepAncestorForm* TSecondVersion::CreateGenReport(QWidget*)
+{
+    NotYetBuilt("TPenaltyGenRepForm");
+}
+
+report::TRepAncestorForm* TSecondVersion::CreateReports(QWidget*)
+{
+    NotYetBuilt("TPenaltyReportsForm");
+}
+
+// --- TVersionConfig ---------------------------------------------------------------------------
+
+TVersionConfig::TVersionConfig(TDatabase* db) : version_(std::make_unique<TFirstVersion>(db)), database_(db)
+{
+    CreateLists();
+}
+
+TVersionConfig::~TVersionConfig()
+{
+    DestroyLists();
+    version_.reset();
+}
+
+void TVersionConfig::CreateLists()
+{
+    contracts_ = version_->NewContracts();
+    operations_ = version_->NewOperations();
+    sales_ = version_->NewSales();
+    debitors_ = version_->NewDebitors();
+}
+
+void TVersionConfig::DestroyLists()
+{
+    contracts_.reset();
+    operations_.reset();
+    sales_.reset();
+    debitors_.reset();
+}
+
+void TVersionConfig::SelectVersion(bool second)
+{
+    std::unique_ptr<TVersion> next;
+    if (second)
+        next = std::make_unique<TSecondVersion>(database_);
+    else
+        next = std::make_unique<TFirstVersion>(database_);
+    DestroyLists();
+    version_ = std::move(next);
+    CreateLists();
+}
+
+std::unique_ptr<TContractInfo> TVersionConfig::NewContractInfo()
+{
+    return version_->NewContractInfo();
+}
+
+std::unique_ptr<TOperationInfo> TVersionConfig::NewOperationInfo()
+{
+    return version_->NewOperationInfo();
+}
+
+std::unique_ptr<TSaleInfo> TVersionConfig::NewSaleInfo()
+{
+    return version_->NewSaleInfo();
+}
+
+std::unique_ptr<TContracts> TVersionConfig::NewContracts()
+{
+    return version_->NewContracts();
+}
+
+QDialog* TVersionConfig::CreateOpEditor(QWidget* owner)
+{
+    return version_->CreateOpEditor(owner);
+}
+
+QDialog* TVersionConfig::CreateContractEditor(QWidget* owner)
+{
+    return version_->CreateContractEditor(owner);
+}
+
+ui::TContractInfoFrame* TVersionConfig::CreateInfoFrame(QWidget* owner)
+{
+    return version_->CreateInfoFrame(owner);
+}
+
+report::TRepAncestorForm* TVersionConfig::CreateOpsReport(QWidget* owner)
+{
+    return version_->CreateOpsReport(owner);
+}
+
+report::TRepAncestorForm* TVersionConfig::CreateGenReport(QWidget* owner)
+{
+    return version_->CreateGenReport(owner);
+}
+
+report::TRepAncestorForm* TVersionConfig::CreateReports(QWidget* owner)
+{
+    return version_->CreateReports(owner);
+}
+
+} // namespace zalogar
