@@ -31,7 +31,8 @@ double Units(calc::Money hundredths)
 TOpsContract LoadOpsContract(TContracts& list, int id, const QString& failureText)
 {
     std::unique_ptr<TContractInfo> info = list.NewContractInfo();
-    info->SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    info->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    info->SetDatabase(list.Database());
     if (!info->Load())
         throw Exception(failureText);
     TOpsContract c;

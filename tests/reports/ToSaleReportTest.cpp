@@ -1,0 +1,80 @@
+// The pledges for sale: the grid and the printed price list "debitorsRep".
+
+#include "ReportFixture.h"
+
+#include "reports/ToSaleReportUnit.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace zalogar;
+using namespace zalogar::report;
+
+namespace {
+
+TEST(DebitorsRepTest, WithoutListingsThePageHoldsTheHeaderAlone)
+{
+    auto empty = test::TTestDatabase::Embedded(QStringLiteral("tosale-empty"));
+    TSqlDataSource q(&empty->Db(), DebitorsSql());
+    const TPreparedReport rep = PrepareDebitorsReport(q);
+    test::ExpectGolden(rep, QStringLiteral("debitorsRep_empty"));
+    ASSERT_EQ(rep.pages.size(), 1u);
+    EXPECT_EQ(rep.pages[0].RowTexts(), QStringList{QStringLiteral("Наименование | Цена | Примечание")});
+    EXPECT_FALSE(rep.landscape);
+
+    TToSaleReportForm form(nullptr, &empty->Db());
+    form.OpenQuery();
+    EXPECT_EQ(form.DBGrid1->rowCount(), 0);
+}
+
+TEST(DebitorsRepTest, PricesWithTwoDecimalsAndLongTextsWrapping)
+{
+    TSqlDataSource q(&test::TReportDb::Db(), DebitorsSql());
+    const TPreparedReport rep = PrepareDebitorsReport(q);
+    test::ExpectGolden(rep, QStringLiteral("debitorsRep_listings"));
+    const QStringList rows = rep.pages.at(0).RowTexts();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], QStringLiteral("Кольцо золотое | 1500,00 | Торг уместен"));
+    // A second-variant contract has no DEPOSITS row: its subject is empty.
+    EXPECT_EQ(rows[3], QStringLiteral(" | 700,00 | "));
+
+    // The long subject wraps, its row grows and pushes the next one down.
+    const TPreparedCell* subject = nullptr;
+    const TPreparedCell* next = nullptr;
+    for (const TPreparedCell& c : rep.pages[0].cells) {
+        if (c.text.startsWith(QStringLiteral("Часы")))
+            subject = &c;
+        if (c.text == QStringLiteral("700,00"))
+            next = &c;
+    }
+    ASSERT_NE(subject, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(subject->lines.size(), 3);
+    EXPECT_GT(subject->rect.height(), 27.0);
+    EXPECT_NEAR(next->rect.top(), subject->rect.bottom(), 0.01);
+    for (const QString& line : subject->lines)
+        EXPECT_LE(TReportLayout::TextWidth(line, subject->fontSize, subject->bold),
+                  subject->rect.width() - 2 * TReportLayout::kPadX + 0.01);
+}
+
+TEST(DebitorsRepTest, TheWindowShowsSubjectAndPrice)
+{
+    TToSaleReportForm form(nullptr, &test::TReportDb::Db());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Залоги к реализации"));
+    EXPECT_EQ(form.ToSaleReportBtn->text(), QStringLiteral("Печать"));
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(form.DBGrid1->horizontalHeaderItem(0)->text(), QStringLiteral("Предмет залога"));
+    EXPECT_EQ(form.DBGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("Цена"));
+    EXPECT_EQ(form.DBGrid1->columnWidth(0), 230);
+    EXPECT_EQ(form.DBGrid1->columnWidth(1), 80);
+    form.show();  // the query opens when the window is shown
+    ASSERT_EQ(form.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(form.DBGrid1->item(0, 0)->text(), QStringLiteral("Кольцо золотое"));
+    EXPECT_EQ(form.DBGrid1->item(0, 1)->text(), QStringLiteral("1500,00"));
+    EXPECT_EQ(form.DBGrid1->item(2, 0)->text(), QString());
+    form.close();
+}
+
+} // namespace
