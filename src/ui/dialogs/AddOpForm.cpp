@@ -1,0 +1,434 @@
+#include "ui/dialogs/AddOpForm.h"
+
+#include "data/Books.h"
+#include "domain/Clock.h"
+#include "domain/Contracts.h"
+#include "ui/DateEdit.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/dialogs/DialogUtil.h"
+#include "ui/widgets/NumberEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace zalogar::ui {
+
+TOpSplit SplitRepayment(std::int64_t amount, std::int64_t percDebt)
+{
+    TOpSplit s;
+    if (amount < percDebt) {
+        s.Perc = amount;
+        s.Base = 0;
+    } else {
+        s.Perc = percDebt;
+        s.Base = amount - percDebt;
+    }
+    return s;
+}
+
+TOpSplit SplitPenaltyRepayment(std::int64_t amount, std::int64_t percDebt, std::int64_t penaltyDebt)
+{
+    TOpSplit s;
+    std::int64_t rest = 0;
+    if (penaltyDebt < amount) {
+        s.Penalty = penaltyDebt;
+        rest = amount - penaltyDebt;
+    } else {
+        s.Penalty = amount;
+    }
+    if (percDebt < rest) {
+        s.Perc = percDebt;
+        rest -= percDebt;
+    } else {
+        s.Perc = rest;
+        rest = 0;
+    }
+    s.Base = rest;
+    return s;
+}
+
+namespace {
+
+QLabel* DebtLabel(QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setMinimumWidth(160);
+    return l;
+}
+
+} // namespace
+
+TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(owner), context_(context)
+{
+    setWindowTitle(QStringLiteral("Редактирование операции"));
+    setObjectName(QStringLiteral("AddOpForm"));
+
+    NumEdit = new QLineEdit(this);
+    NumEdit->setObjectName(QStringLiteral("NumEdit"));
+    NumEdit->setReadOnly(true);
+    QAction* browse = NumEdit->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                         QLineEdit::TrailingPosition);
+    browse->setToolTip(QStringLiteral("Выбрать договор"));
+    connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
+    DateEdit = new TDateEdit(this);
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateEdit->setReadOnly(true); // the calendar only
+    connect(DateEdit, &TDateEdit::Changed, this, Command([this] { UpdateDebts(); }));
+    ClientEdit = new QLineEdit(this);
+    ClientEdit->setObjectName(QStringLiteral("ClientEdit"));
+    ClientEdit->setReadOnly(true);
+    ClientEdit->setFocusPolicy(Qt::NoFocus);
+    AgentEdit = new QLineEdit(this);
+    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
+    AgentEdit->setReadOnly(true);
+    AgentEdit->setFocusPolicy(Qt::NoFocus);
+    OpTypeCombo = new QComboBox(this);
+    OpTypeCombo->setObjectName(QStringLiteral("OpTypeCombo"));
+    OpTypeCombo->addItem(QStringLiteral("Погашение кредита"));
+    OpTypeCombo->addItem(QStringLiteral("Увеличение основной суммы"));
+    connect(OpTypeCombo, &QComboBox::currentIndexChanged, this, [this] { OpTypeComboChange(); });
+    SumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
+    SumEdit->setObjectName(QStringLiteral("SumEdit"));
+    connect(SumEdit, &TNumberEdit::Changed, this, Command([this] { SplitSum(); }));
+    BaseDebtLab = DebtLabel(this, "BaseDebtLab");
+    PercDebtLab = DebtLabel(this, "PercDebtLab");
+    NoteMemo = new QPlainTextEdit(this);
+    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
+    NoteMemo->setTabChangesFocus(true);
+    NoteMemo->setFixedHeight(60);
+    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
+    AddBtn->setObjectName(QStringLiteral("AddBtn"));
+    AddBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    connect(AddBtn, &QPushButton::clicked, this, &TAddOpForm::AddBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    grid_ = new QGridLayout;
+    int row = 0;
+    auto addRow = [&](const QString& label, QWidget* w) {
+        auto* l = new QLabel(label, this);
+        l->setBuddy(w);
+        grid_->addWidget(l, row, 0);
+        grid_->addWidget(w, row, 1);
+        ++row;
+    };
+    addRow(QStringLiteral("Договор №"), NumEdit);
+    addRow(QStringLiteral("Дата"), DateEdit);
+    addRow(QStringLiteral("Клиент"), ClientEdit);
+    addRow(QStringLiteral("Агент"), AgentEdit);
+    addRow(QStringLiteral("Вид операции"), OpTypeCombo);
+    addRow(QStringLiteral("Сумма операции"), SumEdit);
+    addRow(QStringLiteral("Осн сумма"), BaseDebtLab);
+    addRow(QStringLiteral("Проценты"), PercDebtLab);
+    debtRow_ = row;
+    ++row; // the second variant's penalty line
+    addRow(QStringLiteral("Примечание"), NoteMemo);
+    grid_->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(AddBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid_);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(400);
+
+    QWidget* order[] = {SumEdit, NoteMemo, AddBtn, CancelBtn, NumEdit, DateEdit, OpTypeCombo};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // FormCreate
+    if (context_.LoggedUser)
+        AgentEdit->setText(context_.LoggedUser());
+    ShowDebts();
+    SumEdit->setFocus();
+}
+
+TAddOpForm::~TAddOpForm() = default;
+
+void TAddOpForm::showEvent(QShowEvent* event)
+{
+    {
+        const QSignalBlocker block(DateEdit);
+        DateEdit->SetDate(DateEdit->Date()); // FormShow: the shown text and the date agree
+    }
+    QDialog::showEvent(event);
+    SumEdit->setFocus();
+}
+
+QString TAddOpForm::DebtText(std::int64_t debt, std::int64_t part)
+{
+    return PlainDecimal(debt - part) + QStringLiteral(" (-") + PlainDecimal(part) + QLatin1Char(')');
+}
+
+void TAddOpForm::ShowDebts()
+{
+    BaseDebtLab->setText(DebtText(baseDebt_, basePart_));
+    PercDebtLab->setText(DebtText(percDebt_, percPart_));
+}
+
+void TAddOpForm::SplitSum()
+{
+    const std::int64_t amount = SumEdit->Value();
+    if (OpTypeCombo->currentIndex() == Increase) {
+        basePart_ = -amount; // the interest part stays what it was
+    } else {
+        const TOpSplit s = SplitRepayment(amount, percDebt_);
+        percPart_ = s.Perc;
+        basePart_ = s.Base;
+    }
+    ShowDebts();
+}
+
+void TAddOpForm::TakeDebts(std::int64_t base, std::int64_t perc, std::int64_t)
+{
+    // An edited operation is already in the computed debt: add its parts back.
+    const bool edited = opId_ != -1;
+    baseDebt_ = base + (edited ? basePart_ : 0);
+    percDebt_ = perc + (edited ? percPart_ : 0);
+}
+
+void TAddOpForm::UpdateDebts()
+{
+    const QDate date = DateEdit->Date();
+    if (contractId_ < 0 || !date.isValid())
+        return;
+    const TwoSums debt = context_.Contracts()->GetDebt(date, contractId_, false);
+    TakeDebts(debt.Base(), debt.Perc(), debt.Penalty());
+    ShowDebts();
+}
+
+void TAddOpForm::SetDate(const QDate& date)
+{
+    {
+        const QSignalBlocker block(DateEdit);
+        DateEdit->SetDate(date);
+    }
+    UpdateDebts(); // also when the field already showed that day
+}
+
+void TAddOpForm::SetContract(int id)
+{
+    contractId_ = id;
+    TContracts* contracts = context_.Contracts();
+    NumEdit->setText(contracts->NumberById(id));
+    ClientEdit->setText(contracts->ClientNameById(id));
+    SetDate(TClock::Today());
+}
+
+void TAddOpForm::NumEditButtonClick()
+{
+    std::unique_ptr<TContracts> list = context_.NewContracts();
+    const QVariantMap row = context_.Choose(this, *list, true);
+    list->Close();
+    const QVariant id = row.value(QStringLiteral("CONTRACT_ID"));
+    if (!TDBRecord::IsEmpty(id))
+        SetContract(id.toInt());
+}
+
+void TAddOpForm::OpTypeComboChange()
+{
+    if (OpTypeCombo->currentIndex() == Increase && !NoteMemo->toPlainText().isEmpty())
+        NoteMemo->appendPlainText(QStringLiteral("Увеличение основной суммы"));
+}
+
+void TAddOpForm::CheckInput()
+{
+    if (NumEdit->text().trimmed().isEmpty())
+        InputFailure(NumEdit, QStringLiteral("Не выбран договор"));
+    if (!DateEdit->Date().isValid())
+        InputFailure(DateEdit, QStringLiteral("Не указана дата договора"));
+    if (ClientEdit->text().trimmed().isEmpty())
+        InputFailure(ClientEdit, QStringLiteral("Не выбран клиент"));
+    if (SumEdit->Value() == 0)
+        InputFailure(SumEdit, QStringLiteral("Не указана сумма операции"));
+    CheckFits(SumEdit, QStringLiteral("Сумма операции"));
+    CheckFits(basePart_, SumEdit, QStringLiteral("Сумма операции"));
+    CheckFits(percPart_, SumEdit, QStringLiteral("Сумма операции"));
+}
+
+void TAddOpForm::FillRecord(TOperationInfo& rec)
+{
+    auto set = [&rec](const char* column, const QVariant& v) { rec.TDBRecord::SetValue(QLatin1String(column), v); };
+    set("DEPOSIT_ID", contractId_);
+    set("OP_DATE", DateEdit->Date());
+    set("CLIENT_ID", context_.Clients->IdByName(ClientEdit->text()));
+    set("AGENT_ID", context_.Agents->IdByLogin(AgentEdit->text()));
+    set("OP_SUM", qlonglong(basePart_));
+    set("OP_PERC_SUM", qlonglong(percPart_));
+    set("OP_INFO", NoteMemo->toPlainText());
+}
+
+std::int64_t TAddOpForm::PartsTotal() const
+{
+    return basePart_ + percPart_;
+}
+
+std::int64_t TAddOpForm::DebtsTotal() const
+{
+    return baseDebt_ + percDebt_;
+}
+
+void TAddOpForm::SaveOperation()
+{
+    CheckInput();
+    std::unique_ptr<TOperationInfo> rec = context_.NewOperationInfo();
+    rec->SetDatabase(context_.Database);
+    FillRecord(*rec);
+    bool close = false;
+    if (PartsTotal() >= DebtsTotal()) {
+        if (!context_.Boxes.YesNo(this, QStringLiteral("Закрыть договор?")))
+            return; // the amount can be corrected
+        close = true;
+    }
+    if (opId_ == -1) {
+        context_.Operations()->Add(rec.get());
+    } else {
+        rec->TDBRecord::SetValue(QStringLiteral("OP_ID"), opId_, true);
+        context_.Operations()->Update(rec.get());
+    }
+    if (close)
+        context_.Contracts()->CloseContract(rec->GetValue(QStringLiteral("DEPOSIT_ID")).toInt(), DateEdit->Date());
+    accept();
+}
+
+void TAddOpForm::AddBtnClick()
+{
+    RunSave(this, context_, [this] { SaveOperation(); });
+}
+
+void TAddOpForm::TakeParts(const TOperationInfo& rec)
+{
+    basePart_ = RecordNumber(rec, QStringLiteral("OP_SUM"));
+    percPart_ = RecordNumber(rec, QStringLiteral("OP_PERC_SUM"));
+}
+
+std::int64_t TAddOpForm::RepaymentAmount(const TOperationInfo& rec) const
+{
+    return RecordNumber(rec, QStringLiteral("OP_SUM")) + RecordNumber(rec, QStringLiteral("OP_PERC_SUM"));
+}
+
+void TAddOpForm::LoadOperation(int id)
+{
+    std::unique_ptr<TOperationInfo> rec = context_.NewOperationInfo();
+    rec->SetDatabase(context_.Database);
+    rec->TDBRecord::SetValue(QStringLiteral("OP_ID"), id, true);
+    opId_ = id;
+    if (!rec->Load())
+        return;
+    TakeParts(*rec);
+    {
+        const QSignalBlocker block(OpTypeCombo);
+        OpTypeCombo->setCurrentIndex(basePart_ < 0 ? Increase : Repayment);
+    }
+    AddBtn->setText(QStringLiteral("Сохранить"));
+    contractId_ = static_cast<int>(RecordNumber(*rec, QStringLiteral("DEPOSIT_ID")));
+    NumEdit->setText(context_.Contracts()->NumberById(contractId_));
+    SetDate(RecordDate(*rec, QStringLiteral("OP_DATE")));
+    ClientEdit->setText(context_.Clients->NameById(static_cast<int>(RecordNumber(*rec, QStringLiteral("CLIENT_ID")))));
+    AgentEdit->setText(context_.Agents->LoginById(static_cast<int>(RecordNumber(*rec, QStringLiteral("AGENT_ID")))));
+    {
+        const QSignalBlocker block(SumEdit);
+        SumEdit->SetValue(OpTypeCombo->currentIndex() == Increase ? -RecordNumber(*rec, QStringLiteral("OP_SUM"))
+                                                                  : RepaymentAmount(*rec));
+    }
+    SplitSum();
+    NoteMemo->setPlainText(RecordText(*rec, QStringLiteral("OP_INFO")));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TAddPenaltyOpForm::TAddPenaltyOpForm(QWidget* owner, const TEditContext& context) : TAddOpForm(owner, context)
+{
+    PenaltyDebtLab = DebtLabel(this, "PenaltyDebtLab");
+    Grid()->addWidget(new QLabel(QStringLiteral("Штраф"), this), DebtRow(), 0);
+    Grid()->addWidget(PenaltyDebtLab, DebtRow(), 1);
+    ShowDebts();
+}
+
+void TAddPenaltyOpForm::ShowDebts()
+{
+    TAddOpForm::ShowDebts();
+    if (PenaltyDebtLab)
+        PenaltyDebtLab->setText(DebtText(penaltyDebt_, penaltyPart_));
+}
+
+void TAddPenaltyOpForm::SplitSum()
+{
+    if (OpTypeCombo->currentIndex() == Increase) {
+        TAddOpForm::SplitSum();
+        return;
+    }
+    const TOpSplit s = SplitPenaltyRepayment(SumEdit->Value(), percDebt_, penaltyDebt_);
+    penaltyPart_ = s.Penalty;
+    percPart_ = s.Perc;
+    basePart_ = s.Base;
+    ShowDebts();
+}
+
+void TAddPenaltyOpForm::UpdateDebts()
+{
+    TAddOpForm::UpdateDebts();
+}
+
+void TAddPenaltyOpForm::TakeDebts(std::int64_t base, std::int64_t perc, std::int64_t penalty)
+{
+    TAddOpForm::TakeDebts(base, perc, penalty);
+    penaltyDebt_ = penalty + (OpId() != -1 ? penaltyPart_ : 0);
+}
+
+void TAddPenaltyOpForm::SaveOperation()
+{
+    TAddOpForm::SaveOperation();
+}
+
+void TAddPenaltyOpForm::FillRecord(TOperationInfo& rec)
+{
+    TAddOpForm::FillRecord(rec);
+    rec.TDBRecord::SetValue(QStringLiteral("OP_PENALTY_SUM"), qlonglong(penaltyPart_));
+}
+
+std::int64_t TAddPenaltyOpForm::PartsTotal() const
+{
+    return TAddOpForm::PartsTotal() + penaltyPart_;
+}
+
+std::int64_t TAddPenaltyOpForm::DebtsTotal() const
+{
+    return TAddOpForm::DebtsTotal() + penaltyDebt_;
+}
+
+void TAddPenaltyOpForm::TakeParts(const TOperationInfo& rec)
+{
+    penaltyPart_ = RecordNumber(rec, QStringLiteral("OP_PENALTY_SUM"));
+    TAddOpForm::TakeParts(rec);
+}
+
+std::int64_t TAddPenaltyOpForm::RepaymentAmount(const TOperationInfo& rec) const
+{
+    return TAddOpForm::RepaymentAmount(rec) + RecordNumber(rec, QStringLiteral("OP_PENALTY_SUM"));
+}
+
+void TAddPenaltyOpForm::LoadOperation(int id)
+{
+    TAddOpForm::LoadOperation(id);
+}
+
+} // namespace zalogar::ui

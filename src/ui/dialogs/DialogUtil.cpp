@@ -1,0 +1,84 @@
+#include "ui/dialogs/DialogUtil.h"
+
+#include "data/DBRecord.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Money.h"
+#include "ui/dialogs/EditContext.h"
+#include "ui/widgets/NumberEdit.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <cmath>
+
+namespace zalogar::ui {
+
+void InputFailure(QWidget* control, const QString& message)
+{
+    if (control)
+        control->setFocus(Qt::OtherFocusReason);
+    throw EInputError(message);
+}
+
+void CheckFits(std::int64_t value, QWidget* control, const QString& caption)
+{
+    if (value <= TNumberEdit::kColumnMax && value >= -TNumberEdit::kColumnMax)
+        return;
+    InputFailure(control, QStringLiteral("Значение поля \"%1\" слишком велико.\nДопустимо не более %2 по модулю.")
+                              .arg(caption, FormatFigure(TNumberEdit::kColumnMax)));
+}
+
+void CheckFits(TNumberEdit* edit, const QString& caption)
+{
+    CheckFits(edit->Value(), edit, caption);
+}
+
+void RunSave(QWidget* dialog, const TEditContext& context, const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const EInputError& e) {
+        if (context.Boxes.Error)
+            context.Boxes.Error(dialog, e.Message());
+    } catch (...) {
+        ShowCurrentException();
+    }
+}
+
+std::int64_t RecordNumber(const TDBRecord& record, const QString& column)
+{
+    const QVariant v = record.GetValue(column);
+    if (TDBRecord::IsEmpty(v))
+        return 0;
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    return std::llround(v.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+}
+
+QString RecordText(const TDBRecord& record, const QString& column)
+{
+    const QVariant v = record.GetValue(column);
+    return TDBRecord::IsEmpty(v) ? QString() : TDBRecord::TextOf(v);
+}
+
+QDate RecordDate(const TDBRecord& record, const QString& column)
+{
+    const QVariant v = record.GetValue(column);
+    if (TDBRecord::IsEmpty(v))
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(s.section(QLatin1Char(' '), 0, 0), QStringLiteral("d.M.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(s.left(10), Qt::ISODate);
+    return d;
+}
+
+} // namespace zalogar::ui

@@ -1,0 +1,64 @@
+#pragma once
+// What the editing dialogs need from the program around them: the lists and record factories
+// of the current variant, the reference books, the logged-in user and the main window's
+// services. The main window fills it once (and again after a change of variant); the dialogs
+// keep a copy. Nothing here is owned.
+
+#include "ui/dialogs/DialogBoxes.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace zalogar {
+class TAgents;
+class TClients;
+class TContractInfo;
+class TContracts;
+class TDataSetWrapper;
+class TDatabase;
+class TOperationInfo;
+class TOperations;
+class TSaleInfo;
+class TSales;
+} // namespace zalogar
+
+namespace zalogar::ui {
+
+// Shows a list modally for choosing a row and returns the values of the row under the cursor
+// when it was closed (empty on an empty list). browseOnly: the list may not be switched to
+// editing (contract lists).
+using TChooser = std::function<QVariantMap(QWidget* parent, TDataSetWrapper& list, bool browseOnly)>;
+
+// The reference-book window used as a chooser.
+QVariantMap ChooseInBook(QWidget* parent, TDataSetWrapper& list, bool browseOnly);
+
+struct TEditContext
+{
+    TDatabase* Database = nullptr;
+
+    // The current variant's lists (those of VersionConfig) and its record and list factories.
+    std::function<TContracts*()> Contracts;
+    std::function<TOperations*()> Operations;
+    std::function<TSales*()> Sales;
+    std::function<std::unique_ptr<TContractInfo>()> NewContractInfo;
+    std::function<std::unique_ptr<TOperationInfo>()> NewOperationInfo;
+    std::function<std::unique_ptr<TSaleInfo>()> NewSaleInfo;
+    std::function<std::unique_ptr<TContracts>()> NewContracts;
+
+    TClients* Clients = nullptr;
+    TAgents* Agents = nullptr;
+
+    // The login of the logged-in user, and whether that user is a master (read anew each time).
+    std::function<QString()> LoggedUser;
+    std::function<bool()> IsMasterUser;
+
+    TChooser Choose = ChooseInBook;
+    TMessageBoxes Boxes = TMessageBoxes::Standard();
+};
+
+} // namespace zalogar::ui

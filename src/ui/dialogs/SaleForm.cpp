@@ -1,0 +1,326 @@
+#include "ui/dialogs/SaleForm.h"
+
+#include "data/Books.h"
+#include "domain/Clock.h"
+#include "domain/Contracts.h"
+#include "ui/DateEdit.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/dialogs/DialogUtil.h"
+#include "ui/widgets/NumberEdit.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace zalogar::ui {
+
+namespace {
+
+// A whole number of percent, or nothing.
+std::optional<int> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+QLabel* Figure(QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(90);
+    return l;
+}
+
+} // namespace
+
+TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owner), context_(context)
+{
+    setWindowTitle(QStringLiteral("Реализация залога"));
+    setObjectName(QStringLiteral("SaleForm"));
+
+    NumEdit = new QLineEdit(this);
+    NumEdit->setObjectName(QStringLiteral("NumEdit"));
+    NumEdit->setReadOnly(true);
+    QAction* browse = NumEdit->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                         QLineEdit::TrailingPosition);
+    browse->setToolTip(QStringLiteral("Выбрать договор"));
+    connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
+    AgentEdit = new QLineEdit(this);
+    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
+    AgentEdit->setReadOnly(true);
+    AgentEdit->setFocusPolicy(Qt::NoFocus);
+    SalePercEdit = new QLineEdit(QStringLiteral("10"), this);
+    SalePercEdit->setObjectName(QStringLiteral("SalePercEdit"));
+    SalePerc2Edit = new QLineEdit(QStringLiteral("2"), this);
+    SalePerc2Edit->setObjectName(QStringLiteral("SalePerc2Edit"));
+    for (QLineEdit* e : {SalePercEdit, SalePerc2Edit}) {
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setMaximumWidth(60);
+    }
+    BaseDebtLab = Figure(this, "BaseDebtLab");
+    PercDebtLab = Figure(this, "PercDebtLab");
+    CSaldoLab = Figure(this, "CSaldoLab");
+    SaldoLab = Figure(this, "SaldoLab");
+    DateEdit = new TDateEdit(this);
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    SumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
+    SumEdit->setObjectName(QStringLiteral("SumEdit"));
+    SubjPriceEdit = new QLineEdit(this);
+    SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
+    SubjPriceEdit->setReadOnly(true);
+    SubjPriceEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NoteMemo = new QPlainTextEdit(this);
+    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
+    NoteMemo->setTabChangesFocus(true);
+    NoteMemo->setFixedHeight(60);
+    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
+    AddBtn->setObjectName(QStringLiteral("AddBtn"));
+    AddBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+
+    auto* grid = new QGridLayout;
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label(QStringLiteral("Договор №"), NumEdit), 0, 0);
+    grid->addWidget(NumEdit, 0, 1);
+    grid->addWidget(label(QStringLiteral("Дата"), DateEdit), 0, 2);
+    grid->addWidget(DateEdit, 0, 3);
+    grid->addWidget(label(QStringLiteral("Агент"), AgentEdit), 1, 0);
+    grid->addWidget(AgentEdit, 1, 1);
+    grid->addWidget(label(QStringLiteral("Оценочная стоимость"), SubjPriceEdit), 1, 2);
+    grid->addWidget(SubjPriceEdit, 1, 3);
+    grid->addWidget(label(QStringLiteral("Сумма реализации"), SumEdit), 2, 0);
+    grid->addWidget(SumEdit, 2, 1);
+
+    auto* rates = new QHBoxLayout;
+    rates->addWidget(label(QStringLiteral("% ставка\nпервый месяц"), SalePercEdit));
+    rates->addWidget(SalePercEdit);
+    rates->addSpacing(12);
+    rates->addWidget(label(QStringLiteral("% ставка\nдальше"), SalePerc2Edit));
+    rates->addWidget(SalePerc2Edit);
+    rates->addStretch(1);
+    grid->addLayout(rates, 3, 0, 1, 4);
+
+    grid->addWidget(new QLabel(QStringLiteral("Долг по осн сумме"), this), 4, 0);
+    grid->addWidget(BaseDebtLab, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Доход"), this), 4, 2);
+    grid->addWidget(SaldoLab, 4, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Долг по процентам"), this), 5, 0);
+    grid->addWidget(PercDebtLab, 5, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Прибыль"), this), 5, 2);
+    grid->addWidget(CSaldoLab, 5, 3);
+    grid->addWidget(label(QStringLiteral("Примечание"), NoteMemo), 6, 0);
+    grid->addWidget(NoteMemo, 6, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(AddBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(520);
+
+    QWidget* order[] = {DateEdit, NumEdit, SumEdit, NoteMemo, AddBtn, CancelBtn, SalePercEdit, SalePerc2Edit,
+                        SubjPriceEdit};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // FormCreate
+    DateEdit->SetDate(TClock::Today());
+    if (context_.LoggedUser)
+        AgentEdit->setText(context_.LoggedUser());
+    if (!context_.IsMasterUser || !context_.IsMasterUser()) {
+        // Agents sell at the rates the dialog proposes.
+        SalePercEdit->setEnabled(false);
+        SalePerc2Edit->setEnabled(false);
+    }
+
+    connect(AddBtn, &QPushButton::clicked, this, &TSaleForm::AddBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(NumEdit, &QLineEdit::textChanged, this, Command([this] { NumEditChange(); }));
+    connect(SumEdit, &TNumberEdit::Changed, this, Command([this] { NumEditChange(); }));
+    connect(DateEdit, &TDateEdit::Changed, this, Command([this] { NumEditChange(); }));
+    connect(SalePercEdit, &QLineEdit::textChanged, this, Command([this] { RateChange(SalePercEdit, rate1_); }));
+    connect(SalePerc2Edit, &QLineEdit::textChanged, this, Command([this] { RateChange(SalePerc2Edit, rate2_); }));
+    DateEdit->setFocus();
+}
+
+TSaleForm::~TSaleForm() = default;
+
+void TSaleForm::showEvent(QShowEvent* event)
+{
+    {
+        const QSignalBlocker block(DateEdit);
+        DateEdit->SetDate(DateEdit->Date());
+    }
+    QDialog::showEvent(event);
+}
+
+void TSaleForm::RateChange(QLineEdit* edit, int& rate)
+{
+    if (settingRate_)
+        return;
+    const QString text = edit->text().trimmed();
+    if (const std::optional<int> v = WholeNumber(text)) {
+        rate = *v;
+    } else if (!text.isEmpty()) {
+        settingRate_ = true;
+        edit->setText(QString::number(rate)); // back to the last whole number accepted
+        settingRate_ = false;
+    } else {
+        rate = 0;
+    }
+    NumEditChange();
+}
+
+void TSaleForm::NumEditChange()
+{
+    if (NumEdit->text().trimmed().isEmpty() || SalePercEdit->text().trimmed().isEmpty() ||
+        SalePerc2Edit->text().trimmed().isEmpty())
+        return;
+    const std::optional<int> r1 = WholeNumber(SalePercEdit->text());
+    const std::optional<int> r2 = WholeNumber(SalePerc2Edit->text());
+    const QDate date = DateEdit->Date();
+    if (!r1 || !r2 || !date.isValid() || contractId_ < 0)
+        return; // nothing to compute until the fields hold a day and whole rates
+    const TwoSums d = context_.Contracts()->CalcSaleInterest(date, contractId_, *r1, *r2);
+    const std::int64_t sum = SumEdit->Value();
+    BaseDebtLab->setText(PlainDecimal(d.Base()));
+    PercDebtLab->setText(PlainDecimal(d.Perc()));
+    CSaldoLab->setText(PlainDecimal(sum - d.Base() - d.Perc()));
+    SaldoLab->setText(PlainDecimal(sum - d.Base()));
+}
+
+void TSaleForm::SetNumber(const QString& number)
+{
+    if (NumEdit->text() == number)
+        NumEditChange(); // the same number of another list still recomputes
+    else
+        NumEdit->setText(number);
+}
+
+void TSaleForm::NewSale(int id)
+{
+    std::unique_ptr<TContractInfo> rec = context_.NewContractInfo();
+    rec->SetDatabase(context_.Database);
+    rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    if (rec->Load()) {
+        SubjPriceEdit->setText(PlainDecimal(RecordNumber(*rec, QStringLiteral("SUBJECT_PRICE"))));
+        // The contract's own rate is proposed for the first month.
+        SalePercEdit->setText(PlainDecimal(RecordNumber(*rec, QStringLiteral("DEPOSIT_PERC"))));
+    }
+    rec.reset();
+    contractId_ = id;
+    SetNumber(context_.Contracts()->NumberById(id));
+}
+
+void TSaleForm::LoadSale(int id)
+{
+    contractId_ = id;
+    std::unique_ptr<TContractInfo> rec = context_.NewContractInfo();
+    rec->SetDatabase(context_.Database);
+    rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    const bool contractFound = rec->Load();
+    if (contractFound)
+        SubjPriceEdit->setText(PlainDecimal(RecordNumber(*rec, QStringLiteral("SUBJECT_PRICE"))));
+    std::unique_ptr<TSaleInfo> sale = context_.NewSaleInfo();
+    sale->SetDatabase(context_.Database);
+    sale->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    if (sale->Load()) {
+        SumEdit->SetValue(RecordNumber(*sale, QStringLiteral("SALE_SUM")));
+        SalePercEdit->setText(QString::number(RecordNumber(*sale, QStringLiteral("SALE_PERC1"))));
+        SalePerc2Edit->setText(QString::number(RecordNumber(*sale, QStringLiteral("SALE_PERC2"))));
+        if (contractFound)
+            DateEdit->SetDate(RecordDate(*rec, QStringLiteral("CONTRACT_CLOSE")));
+    }
+    editMode_ = true;
+    SetNumber(context_.Contracts()->NumberById(id));
+}
+
+void TSaleForm::NumEditButtonClick()
+{
+    std::unique_ptr<TContracts> list = context_.NewContracts();
+    const QVariantMap row = context_.Choose(this, *list, true);
+    list->Close();
+    const QVariant id = row.value(QStringLiteral("CONTRACT_ID"));
+    if (!TDBRecord::IsEmpty(id))
+        NewSale(id.toInt());
+}
+
+void TSaleForm::CheckInput()
+{
+    if (NumEdit->text().trimmed().isEmpty())
+        InputFailure(NumEdit, QStringLiteral("Не указан номер договора"));
+    if (!DateEdit->Date().isValid())
+        InputFailure(DateEdit, QStringLiteral("Не указана дата договора"));
+    if (SumEdit->Value() == 0)
+        InputFailure(SumEdit, QStringLiteral("Не указана сумма операции"));
+    CheckFits(SumEdit, QStringLiteral("Сумма реализации"));
+    // The rates are stored as whole numbers; an empty field is none.
+    if (!WholeNumber(SalePercEdit->text()))
+        InputFailure(SalePercEdit, QStringLiteral("Ставка первого месяца должна быть целым числом процентов"));
+    if (!WholeNumber(SalePerc2Edit->text()))
+        InputFailure(SalePerc2Edit, QStringLiteral("Ставка после первого месяца должна быть целым числом процентов"));
+}
+
+void TSaleForm::Save()
+{
+    CheckInput();
+    std::unique_ptr<TSaleInfo> rec = context_.NewSaleInfo();
+    rec->SetDatabase(context_.Database);
+    auto set = [&rec](const char* column, const QVariant& v) { rec->TDBRecord::SetValue(QLatin1String(column), v); };
+    set("CONTRACT_ID", contractId_);
+    set("SALE_SUM", qlonglong(SumEdit->Value()));
+    set("SALE_PERC1", *WholeNumber(SalePercEdit->text()));
+    set("SALE_PERC2", *WholeNumber(SalePerc2Edit->text()));
+    set("AGENT_ID", context_.Agents->IdByLogin(AgentEdit->text()));
+    set("SALE_INFO", NoteMemo->toPlainText());
+
+    if (!context_.Boxes.YesNo(this, QStringLiteral("Произвести реализацию и закрыть договор?")))
+        return;
+
+    bool exists = false;
+    if (editMode_) {
+        // A contract marked sold must have its sale row: without one, editing inserts it.
+        std::unique_ptr<TSaleInfo> stored = context_.NewSaleInfo();
+        stored->SetDatabase(context_.Database);
+        stored->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
+        exists = stored->Load();
+    }
+    if (exists)
+        context_.Sales()->Update(rec.get());
+    else
+        context_.Sales()->Add(rec.get());
+    context_.Contracts()->SellContract(contractId_, DateEdit->Date());
+    accept();
+}
+
+void TSaleForm::AddBtnClick()
+{
+    RunSave(this, context_, [this] { Save(); });
+}
+
+} // namespace zalogar::ui
