@@ -218,16 +218,13 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             const qint64 id = Reserve(db, QStringLiteral("GEN_AGENTS_ID"), 1);
             ins.Run({id, QString::fromUtf8(a.name), login, a.group});
             // The roles the agents' book would grant; the server users themselves are not made.
-            QSqlQuery g(db.Handle());
             const bool master = a.group != 0;
-            const QString sql1 = TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, master);
-            if (!g.exec(sql1))
-                TDatabase::Raise(g.lastError(), sql1);
-            if (master) {
-                const QString sql2 = TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true);
-                if (!g.exec(sql2))
-                    TDatabase::Raise(g.lastError(), sql2);
-            }
+            const QString what = QStringLiteral("Не удалось выдать роль агенту %1").arg(login);
+            TFirebirdDialect::ExecAdminStatement(
+                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, master), what);
+            if (master)
+                TFirebirdDialect::ExecAdminStatement(
+                    db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true), what);
             agentIds.push_back(static_cast<int>(id));
             ++r.agents;
         }

@@ -3,6 +3,9 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace zalogar {
 
 bool TFirebirdDialect::IsUniqueViolation(const EDatabaseError& e)
@@ -42,9 +45,13 @@ void CheckPassword(const QString& password)
 {
     if (password.isEmpty())
         throw Exception(QStringLiteral("Не задан пароль") + Z_INFO("FirebirdDialect"));
+    // The client passes the password at login in the connection's character set and the
+    // server refuses non-ASCII bytes there, so such a user could never log in.
     for (const QChar c : password) {
-        if (c.category() == QChar::Other_Control)
-            throw Exception(QStringLiteral("Пароль содержит управляющие символы") + Z_INFO("FirebirdDialect"));
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            throw Exception(QStringLiteral("Пароль может содержать только латинские буквы, цифры, пробел и знаки "
+                                           "препинания")
+                            + Z_INFO("FirebirdDialect"));
     }
 }
 } // namespace
@@ -117,6 +124,38 @@ bool TFirebirdDialect::UserExists(TDatabase& db, const QString& login)
     const QVariant n = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = ?"),
                                  {login.toUpper()});
     return n.toInt() > 0;
+}
+
+bool TFirebirdDialect::DropUserIfExists(TDatabase& db, const QString& login)
+{
+    if (!UserExists(db, login))
+        return false;
+    ExecAdminStatement(db, DropUserSql(login), QStringLiteral("Не удалось удалить пользователя сервера \"%1\"").arg(login));
+    return true;
+}
+
+void TFirebirdDialect::ExecAdminStatement(TDatabase& db, const QString& sql, const QString& what)
+{
+    // Inside the caller's transaction the statement joins it; otherwise it gets its own, so
+    // that a failure can be rolled back (Qt leaves a failed statement's transaction open).
+    const bool own = !db.InTransaction();
+    if (own)
+        db.Begin();
+    QSqlQuery q(db.Handle());
+    if (!q.exec(sql)) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        if (own) {
+            try {
+                db.Rollback();
+            } catch (...) {
+            }
+        }
+        TDatabase::Raise(err, what);
+    }
+    q.finish();
+    if (own)
+        db.Commit();
 }
 
 } // namespace zalogar

@@ -39,7 +39,8 @@ public:
     // (empty, longer than kMaxLoginLength, control characters).
     static void CheckLogin(const QString& login);
 
-    // Statements on an administrator's connection. The password is checked to be non-empty.
+    // Statements on an administrator's connection. The password must be non-empty printable ASCII:
+    // the server refuses other bytes in the login parameters, so such a user could never log in.
     static QString CreateUserSql(const QString& login, const QString& password);
     static QString AlterUserPasswordSql(const QString& login, const QString& password);
     static QString DropUserSql(const QString& login);
@@ -59,6 +60,12 @@ public:
     // True when a server user with this login exists (SEC$USERS, read on an administrator's
     // connection to any database of the server).
     static bool UserExists(TDatabase& db, const QString& login);
+    // Drops the server user when there is one; returns whether it existed. Runs in a
+    // transaction of its own: a failed user statement would otherwise leave one open.
+    static bool DropUserIfExists(TDatabase& db, const QString& login);
+    // Runs a user or role statement (whose text may hold a password) in a transaction of its
+    // own; the error names what failed but never repeats the statement.
+    static void ExecAdminStatement(TDatabase& db, const QString& sql, const QString& what);
 };
 
 } // namespace zalogar

@@ -323,11 +323,8 @@ int TSchema::AddAgent(TDatabase& db, const TNewAgent& agent, bool createServerUs
     if (createServerUser) {
         if (TFirebirdDialect::UserExists(db, login))
             throw Exception(QStringLiteral("Пользователь сервера \"%1\" уже существует").arg(login) + Z_INFO(kModule));
-        // Not through Exec: the statement holds the password and must not be echoed in an error.
-        QSqlQuery q(db.Handle());
-        if (!q.exec(TFirebirdDialect::CreateUserSql(login, agent.password)))
-            TDatabase::Raise(q.lastError(),
-                             QStringLiteral("Не удалось создать пользователя сервера \"%1\"").arg(login));
+        TFirebirdDialect::ExecAdminStatement(db, TFirebirdDialect::CreateUserSql(login, agent.password),
+                                             QStringLiteral("Не удалось создать пользователя сервера \"%1\"").arg(login));
         userCreated = true;
     }
     try {
@@ -337,18 +334,24 @@ int TSchema::AddAgent(TDatabase& db, const TNewAgent& agent, bool createServerUs
                 {agent.name, login, agent.groupId});
         const int id = db.Scalar(QStringLiteral("SELECT MAX(AGENT_ID) FROM AGENTS WHERE AGENT_LOGIN = ?"), {login})
                            .toInt();
+        const QString what = QStringLiteral("Не удалось выдать роль пользователю \"%1\"").arg(login);
         if (agent.groupId != 0) {
-            ExecRaw(db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true));
-            ExecRaw(db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true));
+            TFirebirdDialect::ExecAdminStatement(
+                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true), what);
+            TFirebirdDialect::ExecAdminStatement(
+                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true), what);
         } else {
-            ExecRaw(db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false));
+            TFirebirdDialect::ExecAdminStatement(
+                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false), what);
         }
         tr.Commit();
         return id;
     } catch (...) {
         if (userCreated) {
-            QSqlQuery q(db.Handle());
-            q.exec(TFirebirdDialect::DropUserSql(login));
+            try {
+                TFirebirdDialect::DropUserIfExists(db, login);
+            } catch (...) {
+            }
         }
         throw;
     }
