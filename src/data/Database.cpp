@@ -212,10 +212,27 @@ void TDatabase::Run(QSqlQuery& q)
     }
 }
 
+namespace {
+
+bool IsSelect(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6).toLower();
+    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with"));
+}
+
+} // namespace
+
 QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
 {
     if (!db_.isOpen())
         throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
+    if (!inTransaction_ && !IsSelect(sql)) {
+        // A write on its own: commit it here, so that an error found at commit is raised too.
+        TTransactionGuard tr(*this);
+        QSqlQuery q = Exec(sql, binds);
+        tr.Commit();
+        return q;
+    }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -230,6 +247,12 @@ QSqlQuery TDatabase::ExecNamed(const QString& sql, const QVariantMap& binds)
 {
     if (!db_.isOpen())
         throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
+    if (!inTransaction_ && !IsSelect(sql)) {
+        TTransactionGuard tr(*this);
+        QSqlQuery q = ExecNamed(sql, binds);
+        tr.Commit();
+        return q;
+    }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
