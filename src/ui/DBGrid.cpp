@@ -1,6 +1,7 @@
 #include "ui/DBGrid.h"
 
 #include "data/DataSet.h"
+#include "ui/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -102,8 +103,15 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
             [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
 
     auto onTitle = [this](int logical) {
-        if (titleClick_ && model_ && logical >= 0 && logical < model_->Columns().Count())
-            titleClick_(model_->Column(logical));
+        if (!titleClick_ || !model_ || logical < 0 || logical >= model_->Columns().Count())
+            return;
+        // Copied: sorting reopens the list, which may rebuild the model.
+        const TColumn column = model_->Column(logical);
+        try {
+            titleClick_(column);
+        } catch (...) {
+            ShowCurrentException();
+        }
     };
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, onTitle);
     connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, onTitle);
@@ -184,13 +192,39 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     if (dataSet_->RecNo() != current.row() + 1) {
         syncing_ = true;
         try {
+            // Moving the master re-reads its details; a failure there ends only this move.
             dataSet_->SetRecNo(current.row() + 1);
         } catch (...) {
             syncing_ = false;
-            throw;
+            ShowCurrentException();
+            return;
         }
         syncing_ = false;
     }
+}
+
+QWidget* TDBGrid::OpenEditor() const
+{
+    if (state() != EditingState)
+        return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w->parentWidget() == viewport())
+            return w;
+    return nullptr;
+}
+
+void TDBGrid::PostEditor()
+{
+    if (QWidget* editor = OpenEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TDBGrid::CancelEditor()
+{
+    if (QWidget* editor = OpenEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 int TDBGrid::CurrentRow() const

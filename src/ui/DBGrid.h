@@ -60,6 +60,11 @@ public:
     // The fixed block (for tests and for geometry); hidden while no column is fixed.
     QTableView* FixedView() const { return frozen_; }
 
+    // Stores the cell being edited into the model / drops it.
+    void PostEditor();
+    bool Editing() const { return state() == EditingState; }
+    void CancelEditor();
+
     // 0-based current row of the grid; -1 when none.
     int CurrentRow() const;
 
@@ -80,7 +85,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    void SetupFrozen();
+    QWidget* OpenEditor() const;
     void UpdateFrozen();
     void UpdateFrozenGeometry();
     void SyncFromDataSet();

@@ -1,0 +1,957 @@
+#include "ui/OrderView.h"
+
+#include "data/Books.h"
+#include "data/Errors.h"
+#include "domain/Contracts.h"
+#include "shell/MainData.h"
+#include "shell/Version.h"
+#include "ui/AboutForm.h"
+#include "ui/AppLock.h"
+#include "ui/BookForm.h"
+#include "ui/ContractInfoFrame.h"
+#include "ui/DBGrid.h"
+#include "ui/DateEdit.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/HelpForm.h"
+#include "ui/LoginDialog.h"
+#include "ui/SettingsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zalogar::ui {
+
+const QString TViewContractsForm::ClosedContractWarning =
+    QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\"");
+
+namespace {
+
+// A flat tool-bar button bound to an action; its own (wrapped) text, the action's hint,
+// visibility and enabled state.
+class TActionButton : public QToolButton
+{
+public:
+    TActionButton(QAction* action, const QString& text, QWidget* parent) : QToolButton(parent)
+    {
+        setText(text);
+        setAutoRaise(true);
+        setToolButtonStyle(Qt::ToolButtonTextOnly);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(action->objectName() + QStringLiteral("Button"));
+        int width = 85;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            width = std::max(width, fontMetrics().horizontalAdvance(line) + 12);
+        setFixedSize(width, std::max(40, 2 * fontMetrics().height() + 8));
+        auto sync = [this, action] {
+            setEnabled(action->isEnabled());
+            setVisible(action->isVisible());
+            setToolTip(action->statusTip());
+            setStatusTip(action->statusTip());
+        };
+        sync();
+        connect(action, &QAction::changed, this, sync);
+        connect(this, &QToolButton::clicked, action, &QAction::trigger);
+    }
+};
+
+QWidget* ToolSection(const QString& title, const QList<TActionButton*>& buttons)
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(2, 0, 2, 0);
+    v->setSpacing(0);
+    auto* caption = new QLabel(title);
+    QFont f = caption->font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    caption->setFont(f);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setEnabled(false);
+    v->addWidget(caption);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(0);
+    for (TActionButton* b : buttons)
+        h->addWidget(b);
+    v->addLayout(h);
+    return w;
+}
+
+QLabel* BoldLabel()
+{
+    auto* l = new QLabel;
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+} // namespace
+
+TViewContractsForm::TViewContractsForm(TMainDataMod& data, QWidget* parent) : QMainWindow(parent), data_(data)
+{
+    setObjectName(QStringLiteral("ViewContractsForm"));
+    setWindowTitle(QStringLiteral("Залогар2"));
+    resize(746, 607);
+
+    BuildActions();
+    BuildMenu();
+    BuildToolBar();
+
+    MainSplitter = new QSplitter(Qt::Horizontal);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    auto* left = new QWidget;
+    BuildGrids(left);
+    MainSplitter->addWidget(left);
+    MainSplitter->addWidget(BuildFilterPanel());
+    MainSplitter->setStretchFactor(0, 1);
+    MainSplitter->setStretchFactor(1, 0);
+    MainSplitter->setCollapsible(0, false);
+    setCentralWidget(MainSplitter);
+    statusBar();
+
+    ConnectGrids();
+    lock_ = new TAppLock(this, [this] { return LoggedUser(); },
+                         [this] { return data_.ZalogarDb.ParamValue(QStringLiteral("password")); });
+    RestoreLayout();
+
+    // The last step: the login. Errors of the step before the dialog leave the constructor.
+    loginAccepted_ = Login(true);
+}
+
+TViewContractsForm::~TViewContractsForm()
+{
+    closing_ = true;
+    // Book windows first: closing them closes their lists, which must still exist.
+    for (TBookForm* book : findChildren<TBookForm*>(QString(), Qt::FindDirectChildrenOnly))
+        delete book;
+    UnbindGrids();
+    delete infoFrame_;
+    infoFrame_ = nullptr;
+    clients_.reset();
+    agents_.reset();
+    versionConfig_.reset();
+    places_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+QAction* TViewContractsForm::NewAction(const QString& name, const QString& caption, const QString& hint,
+                                       const QList<QKeySequence>& keys, int tag)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setStatusTip(hint);
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setProperty("tag", tag);
+    addAction(a);
+    actions_ << a;
+    return a;
+}
+
+int TViewContractsForm::Tag(const QAction* action)
+{
+    return action->property("tag").toInt();
+}
+
+void TViewContractsForm::BuildActions()
+{
+    using K = QKeySequence;
+    LockAppAct = NewAction("LockAppAct", "Заблокировать", "Заблокировать приложение", {K("Ctrl+L")}, 0);
+    ReloginAct = NewAction("ReloginAct", "Смена агента", "Сменить текущего пользователя программы",
+                           {K("Shift+Ctrl+A")}, 0);
+    ReconnectAct = NewAction("ReconnectAct", "Подключиться к базе",
+                             "Отключиться от базы данных и подключиться заново", {K("Shift+Ctrl+B")}, 0);
+    ShowSettingsAct = NewAction("ShowSettingsAct", "Настройки", "", {}, 1);
+    ExitAct = NewAction("ExitAct", "Выход", "Завершение работы с программой", {K("Alt+X")}, 0);
+    CreateContractAct = NewAction("CreateContractAct", "Новый договор", "Создает новый договор",
+                                  {K("Alt+N"), K("Alt+F3")}, 0);
+    EditContractAct = NewAction("EditContractAct", "Редактировать договор", "Редактировать информацию о договоре",
+                                {K("Alt+E"), K("Alt+F4")}, 0);
+    DeleteContractAct = NewAction("DeleteContractAct", "Удалить договор",
+                                  "Удаляет договор и все операции по данному договору", {K("Alt+D"), K("Alt+F8")}, 1);
+    AddOpAct = NewAction("AddOpAct", "Новая операция", "Внести новую операцию", {K("Ctrl+N"), K("F3")}, 0);
+    EditOpAct = NewAction("EditOpAct", "Редактировать операцию", "Редактировать выбранную операцию",
+                          {K("Ctrl+E"), K("F4")}, 0);
+    DeleteOpAct = NewAction("DeleteOpAct", "Удалить операцию", "Удалить операцию по договору",
+                            {K("Ctrl+D"), K("F8")}, 1);
+    AddToSaleAct = NewAction("AddToSaleAct", "Выставить на реализацию", "Выставить залог на реализацию",
+                             {K("Alt+R")}, 0);
+    EditToSaleAct = NewAction("EditToSaleAct", "Редактировать выставленный на реализацию",
+                              "Изменить информацию о реализации", {K("Ctrl+R")}, 0);
+    DeleteToSaleAct = NewAction("DeleteToSaleAct", "Снять с реализации", "Снять залог с реализации",
+                                {K("Shift+Ctrl+R")}, 0);
+    AddSaleAct = NewAction("AddSaleAct", "Реализация залога", "Внести запись о реализации", {K("Alt+S")}, 0);
+    EditSaleAct = NewAction("EditSaleAct", "Редактировать реализацию", "Изменить запись о реализации",
+                            {K("Ctrl+S")}, 0);
+    ClientsBookAct = NewAction("ClientsBookAct", "Клиенты", "Справочник клиентов", {K("Alt+C")}, 0);
+    AgentsBookAct = NewAction("AgentsBookAct", "Агенты", "Справочник агентов", {K("Alt+A")}, 1);
+    PlaceBookAct = NewAction("PlaceBookAct", "Нахождение залогов", "Справочник местонахождений залогов",
+                             {K("Alt+W")}, 0);
+    ShowPercReport = NewAction("ShowPercReport", "Расчет процентов", "Расчет процентов по дням", {K("Ctrl+P")}, 0);
+    ShowDebitorsRep = NewAction("ShowDebitorsRep", "Залоги к реализации",
+                                "Список залогов, выставленных на реализацию", {K("Ctrl+Z")}, 0);
+    ShowGenRep = NewAction("ShowGenRep", "Общий отчет", "Сводный отчет", {K("Ctrl+O")}, 1);
+    // The menu item shows Ctrl+U; Ctrl+I works as well.
+    OtherReportsAct = NewAction("OtherReportsAct", "Другие", "Другие отчеты", {K("Ctrl+U"), K("Ctrl+I")}, 1);
+    helpAct = NewAction("helpAct", "Содержание справки", "", {K("F1")}, 0);
+    aboutAct = NewAction("aboutAct", "О программе", "", {}, 0);
+    Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
+
+    // Their windows come with the reports and the export: offered, but not yet available.
+    for (QAction* a : {ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct, Export2ExcelAct}) {
+        a->setProperty("unavailable", true);
+        a->setEnabled(false);
+    }
+
+    connect(LockAppAct, &QAction::triggered, this, Command([this] { Lock(); }));
+    connect(ReloginAct, &QAction::triggered, this, Command([this] { Relogin(); }));
+    connect(ReconnectAct, &QAction::triggered, this, Command([this] { Reconnect(); }));
+    connect(ShowSettingsAct, &QAction::triggered, this, Command([this] { ShowSettings(); }));
+    connect(ExitAct, &QAction::triggered, this, &QWidget::close);
+    connect(CreateContractAct, &QAction::triggered, this, Command([this] { CreateContractActExecute(); }));
+    connect(EditContractAct, &QAction::triggered, this, Command([this] { EditContractActExecute(); }));
+    connect(DeleteContractAct, &QAction::triggered, this, Command([this] { DeleteContractActExecute(); }));
+    connect(AddOpAct, &QAction::triggered, this, Command([this] { AddOpActExecute(); }));
+    connect(EditOpAct, &QAction::triggered, this, Command([this] { EditOpActExecute(); }));
+    connect(DeleteOpAct, &QAction::triggered, this, Command([this] { DeleteOpActExecute(); }));
+    connect(AddToSaleAct, &QAction::triggered, this, Command([this] { AddToSaleActExecute(); }));
+    connect(EditToSaleAct, &QAction::triggered, this, Command([this] { EditToSaleActExecute(); }));
+    connect(DeleteToSaleAct, &QAction::triggered, this, Command([this] { DeleteToSaleActExecute(); }));
+    connect(AddSaleAct, &QAction::triggered, this, Command([this] { AddSaleActExecute(); }));
+    connect(EditSaleAct, &QAction::triggered, this, Command([this] { EditSaleActExecute(); }));
+    connect(ClientsBookAct, &QAction::triggered, this, Command([this] { OpenBook(clients_.get()); }));
+    connect(AgentsBookAct, &QAction::triggered, this, Command([this] { OpenBook(agents_.get()); }));
+    connect(PlaceBookAct, &QAction::triggered, this, Command([this] { OpenBook(places_.get()); }));
+    connect(helpAct, &QAction::triggered, this, Command([this] { ShowHelp(); }));
+    connect(aboutAct, &QAction::triggered, this, Command([this] { ShowAbout(); }));
+}
+
+void TViewContractsForm::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* app = bar->addMenu(QStringLiteral("Приложение"));
+    app->addActions({LockAppAct, ReloginAct, ReconnectAct});
+    app->addSeparator();
+    app->addAction(ShowSettingsAct);
+    app->addSeparator();
+    app->addAction(ExitAct);
+
+    QMenu* contracts = bar->addMenu(QStringLiteral("Договоры"));
+    contracts->addActions({CreateContractAct, EditContractAct, DeleteContractAct});
+    contracts->addSeparator();
+    contracts->addActions({AddOpAct, EditOpAct, DeleteOpAct});
+    contracts->addSeparator();
+    contracts->addActions({AddToSaleAct, EditToSaleAct, DeleteToSaleAct});
+    contracts->addSeparator();
+    contracts->addActions({AddSaleAct, EditSaleAct});
+
+    QMenu* books = bar->addMenu(QStringLiteral("Справочники"));
+    books->addActions({ClientsBookAct, AgentsBookAct, PlaceBookAct});
+
+    QMenu* reports = bar->addMenu(QStringLiteral("Отчеты"));
+    reports->addActions({ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct});
+
+    QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
+    help->addActions({helpAct, aboutAct});
+
+    bar->addAction(Export2ExcelAct);
+    for (QMenu* m : {app, contracts, books, reports, help})
+        m->setToolTipsVisible(false);
+}
+
+void TViewContractsForm::BuildToolBar()
+{
+    SpeedBar = addToolBar(QStringLiteral("Панель инструментов"));
+    SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+    SpeedBar->setMovable(false);
+    SpeedBar->setFloatable(false);
+    auto b = [this](QAction* a, const char* text) { return new TActionButton(a, QString::fromUtf8(text), SpeedBar); };
+    SpeedBar->addWidget(ToolSection(QStringLiteral("Договоры"),
+                                    {b(CreateContractAct, "Новый\nдоговор"), b(EditContractAct, "Редактировать\nдоговор"),
+                                     b(DeleteContractAct, "Удалить\nдоговор")}));
+    SpeedBar->addSeparator();
+    SpeedBar->addWidget(ToolSection(QStringLiteral("Операции"),
+                                    {b(AddOpAct, "Новая\nоперация"), b(EditOpAct, "Редактировать\nоперацию"),
+                                     b(DeleteOpAct, "Удалить\nоперацию")}));
+    SpeedBar->addSeparator();
+    SpeedBar->addWidget(ToolSection(QStringLiteral("Реализация"), {b(AddSaleAct, "Реализация\nзалога")}));
+    SpeedBar->addSeparator();
+    SpeedBar->addWidget(ToolSection(QStringLiteral("Приложение"),
+                                    {b(ReconnectAct, "Подключиться\nк базе"), b(ExitAct, "Выход")}));
+}
+
+void TViewContractsForm::BuildGrids(QWidget* left)
+{
+    ContractsGrid = new TDBGrid;
+    ContractsGrid->setObjectName(QStringLiteral("ContractsGrid"));
+    ContractsGrid->setWhatsThis(QStringLiteral("help:1")); // help context 1
+    OpsGrid = new TDBGrid;
+    OpsGrid->setObjectName(QStringLiteral("OpsGrid"));
+    SalesGrid = new TDBGrid;
+    SalesGrid->setObjectName(QStringLiteral("SalesGrid"));
+
+    OpsNumLabel = BoldLabel();
+    OpsNumLabel->setObjectName(QStringLiteral("OpsNumLabel"));
+    OpsClientLabel = BoldLabel();
+    OpsClientLabel->setObjectName(QStringLiteral("OpsClientLabel"));
+    SalesNumLabel = BoldLabel();
+    SalesNumLabel->setObjectName(QStringLiteral("SalesNumLabel"));
+    SalesClientLabel = BoldLabel();
+    SalesClientLabel->setObjectName(QStringLiteral("SalesClientLabel"));
+
+    auto caption = [](const QString& title, QLabel* num, QLabel* client) {
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(2, 2, 2, 2);
+        h->addWidget(new QLabel(title));
+        h->addWidget(num);
+        h->addSpacing(16);
+        h->addWidget(new QLabel(QStringLiteral("Клиент")));
+        h->addWidget(client, 1);
+        return h;
+    };
+
+    auto* ops = new QWidget;
+    auto* opsLayout = new QVBoxLayout(ops);
+    opsLayout->setContentsMargins(0, 0, 0, 0);
+    opsLayout->setSpacing(0);
+    opsLayout->addLayout(caption(QStringLiteral("Операции по договору"), OpsNumLabel, OpsClientLabel));
+    opsLayout->addWidget(OpsGrid);
+
+    auto* sales = new QWidget;
+    auto* salesLayout = new QVBoxLayout(sales);
+    salesLayout->setContentsMargins(0, 0, 0, 0);
+    salesLayout->setSpacing(0);
+    salesLayout->addLayout(caption(QStringLiteral("Реализация договора"), SalesNumLabel, SalesClientLabel));
+    salesLayout->addWidget(SalesGrid);
+
+    DetailSplitter = new QSplitter(Qt::Vertical);
+    DetailSplitter->setObjectName(QStringLiteral("DetailSplitter"));
+    DetailSplitter->addWidget(ops);
+    DetailSplitter->addWidget(sales);
+    DetailSplitter->setStretchFactor(0, 3);
+    DetailSplitter->setStretchFactor(1, 1);
+
+    GridsSplitter = new QSplitter(Qt::Vertical);
+    GridsSplitter->setObjectName(QStringLiteral("GridsSplitter"));
+    GridsSplitter->addWidget(ContractsGrid);
+    GridsSplitter->addWidget(DetailSplitter);
+    GridsSplitter->setStretchFactor(0, 3);
+    GridsSplitter->setStretchFactor(1, 2);
+
+    auto* layout = new QVBoxLayout(left);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(GridsSplitter);
+
+    auto popup = [this](const QString& name) {
+        auto* m = new QMenu(this);
+        m->setObjectName(name);
+        QAction* fix = m->addAction(QStringLiteral("Фиксировать"));
+        QAction* free = m->addAction(QStringLiteral("Освободить"));
+        connect(fix, &QAction::triggered, this, [this] {
+            if (menuGrid_)
+                menuGrid_->FixColumn(menuColumn_);
+        });
+        connect(free, &QAction::triggered, this, [this] {
+            if (menuGrid_)
+                menuGrid_->FreeColumn(menuColumn_);
+        });
+        return m;
+    };
+    ContPopup = popup(QStringLiteral("ContPopup"));
+    OpsPopup = popup(QStringLiteral("OpsPopup"));
+}
+
+QWidget* TViewContractsForm::BuildFilterPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("FilterPanel"));
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(2, 0, 2, 0);
+
+    FilterBox = new QGroupBox(QStringLiteral("Фильтр"));
+    auto* f = new QVBoxLayout(FilterBox);
+    f->setSpacing(2);
+    FilterCheck = new QCheckBox(QStringLiteral("Включить фильтр"));
+    FilterCheck->setObjectName(QStringLiteral("FilterCheck"));
+    FilterCheck->setChecked(true);
+    f->addWidget(FilterCheck);
+
+    auto field = [f](QLabel*& label, const QString& caption, QWidget* edit) {
+        label = new QLabel(caption);
+        label->setBuddy(edit);
+        f->addWidget(label);
+        f->addWidget(edit);
+    };
+    NumFilterEdit = new QLineEdit;
+    NumFilterEdit->setObjectName(QStringLiteral("NumFilterEdit"));
+    field(NumLabel, QStringLiteral("Номер договора"), NumFilterEdit);
+    FIOFilterEdit = new QLineEdit;
+    FIOFilterEdit->setObjectName(QStringLiteral("FIOFilterEdit"));
+    field(FIOLabel, QStringLiteral("Фамилия клиента"), FIOFilterEdit);
+    DateFilterEdit = new TDateEdit;
+    DateFilterEdit->setObjectName(QStringLiteral("DateFilterEdit"));
+    field(DateLabel, QStringLiteral("Дата договора"), DateFilterEdit);
+    AgentFilterEdit = new QLineEdit;
+    AgentFilterEdit->setObjectName(QStringLiteral("AgentFilterEdit"));
+    field(AgentLabel, QStringLiteral("Фамилия агента"), AgentFilterEdit);
+
+    ContFilterGroup = new QGroupBox(QStringLiteral("Состояние договоров"));
+    ContFilterGroup->setObjectName(QStringLiteral("ContFilterGroup"));
+    ContFilterButtons = new QButtonGroup(this);
+    auto* cg = new QVBoxLayout(ContFilterGroup);
+    cg->setSpacing(0);
+    int id = 0;
+    for (const char* item : {"Все", "Открытые", "Закрытые", "Реализованные", "Должники"}) {
+        auto* r = new QRadioButton(QString::fromUtf8(item));
+        ContFilterButtons->addButton(r, id++);
+        cg->addWidget(r);
+    }
+    f->addWidget(ContFilterGroup);
+
+    OffFilterGroup = new QGroupBox(QStringLiteral("Тип договоров"));
+    OffFilterGroup->setObjectName(QStringLiteral("OffFilterGroup"));
+    OffFilterButtons = new QButtonGroup(this);
+    auto* og = new QHBoxLayout(OffFilterGroup);
+    id = 0;
+    for (const char* item : {"О", "Н", "Все"}) {
+        auto* r = new QRadioButton(QString::fromUtf8(item));
+        OffFilterButtons->addButton(r, id++);
+        og->addWidget(r);
+    }
+    OffFilterButtons->button(2)->setChecked(true);
+    f->addWidget(OffFilterGroup);
+
+    v->addWidget(FilterBox);
+    InfoFramePlace = new QWidget;
+    InfoFramePlace->setObjectName(QStringLiteral("InfoFramePlace"));
+    auto* infoLayout = new QVBoxLayout(InfoFramePlace);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(InfoFramePlace, 1);
+
+    const int width = std::max(152, FilterBox->sizeHint().width());
+    panel->setMinimumWidth(width);
+
+    connect(NumFilterEdit, &QLineEdit::textChanged, this, Command([this] { FilterChange(false); }));
+    connect(FIOFilterEdit, &QLineEdit::textChanged, this, Command([this] { FilterChange(false); }));
+    connect(DateFilterEdit, &TDateEdit::Changed, this, Command([this] { FilterChange(false); }));
+    connect(AgentFilterEdit, &QLineEdit::textChanged, this, Command([this] { FilterChange(false); }));
+    connect(ContFilterButtons, &QButtonGroup::idClicked, this, Command([this] { FilterChange(true); }));
+    connect(OffFilterButtons, &QButtonGroup::idClicked, this, Command([this] { OffFilterGroupClick(); }));
+    connect(FilterCheck, &QCheckBox::clicked, this, Command([this] { FilterCheckClick(); }));
+    return panel;
+}
+
+void TViewContractsForm::ConnectGrids()
+{
+    connect(ContractsGrid, &TDBGrid::RowActivated, EditContractAct, &QAction::trigger);
+    connect(OpsGrid, &TDBGrid::RowActivated, EditOpAct, &QAction::trigger);
+    connect(SalesGrid, &TDBGrid::RowActivated, EditSaleAct, &QAction::trigger);
+    connect(OpsGrid, &TDBGrid::TextTyped, this, [this](const QString& text) {
+        if (text == QStringLiteral("."))
+            DeleteOpAct->trigger();
+    });
+    connect(ContractsGrid, &TDBGrid::TitleMenuRequested, this,
+            [this](int visual, const QPoint& pos) { ShowColumnMenu(ContractsGrid, ContPopup, visual, pos); });
+    connect(OpsGrid, &TDBGrid::TitleMenuRequested, this,
+            [this](int visual, const QPoint& pos) { ShowColumnMenu(OpsGrid, OpsPopup, visual, pos); });
+    // The sale grid shows one row at most; its title row offers the same menu.
+    connect(SalesGrid, &TDBGrid::TitleMenuRequested, this,
+            [this](int visual, const QPoint& pos) { ShowColumnMenu(SalesGrid, OpsPopup, visual, pos); });
+}
+
+void TViewContractsForm::ShowColumnMenu(TDBGrid* grid, QMenu* menu, int visual, const QPoint& pos)
+{
+    menuGrid_ = grid;
+    menuColumn_ = visual;
+    menu->popup(pos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login, lock, shell commands
+
+const QString& TViewContractsForm::LoggedUser() const
+{
+    return data_.LoggedUser();
+}
+
+bool TViewContractsForm::IsMasterUser() const
+{
+    if (LoggedUser().toUpper() == QStringLiteral("SYSDBA"))
+        return true;
+    TAgentInfo agent;
+    agent.SetDatabase(&data_.ZalogarDb);
+    agent.SetValue(QStringLiteral("AGENT_LOGIN"), LoggedUser(), true);
+    agent.Load();
+    return agent.Value(QStringLiteral("GROUP_ID")).toInt() == 1;
+}
+
+bool TViewContractsForm::Login(bool atStart)
+{
+    data_.BeforeLogin();
+    TLoginDialog dialog(data_, atStart ? nullptr : this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    setWindowTitle(QStringLiteral("%1 (%2)").arg(QApplication::applicationDisplayName(), LoggedUser()));
+    if (atStart) {
+        AfterLogin();
+    } else {
+        try {
+            AfterLogin();
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
+    return true;
+}
+
+void TViewContractsForm::AfterLogin()
+{
+    const bool master = IsMasterUser();
+    for (QAction* a : actions_) {
+        if (Tag(a) != 1)
+            continue;
+        a->setVisible(master);
+        a->setEnabled(master && !a->property("unavailable").toBool());
+    }
+}
+
+void TViewContractsForm::Terminate()
+{
+    terminated_ = true;
+    if (terminate_) {
+        terminate_();
+        return;
+    }
+    hide();
+    QCoreApplication::exit(1);
+}
+
+void TViewContractsForm::Reconnect()
+{
+    data_.ZalogarDb.Disconnect();
+    if (versionConfig_)
+        SwitchVersion();
+    data_.ZalogarDb.Connect();
+    if (!versionConfig_)
+        return;
+    if (FilterCheck->isChecked())
+        BuildFilter();
+    BindGrids(ContractList());
+}
+
+void TViewContractsForm::Relogin()
+{
+    data_.ZalogarDb.Disconnect();
+    bool accepted = false;
+    try {
+        accepted = Login(false);
+    } catch (...) {
+        // The settings could not be read: shown, and the connection stays closed.
+        ShowCurrentException();
+        return;
+    }
+    if (!accepted) {
+        Terminate();
+        return;
+    }
+    Reconnect();
+}
+
+void TViewContractsForm::Lock()
+{
+    lock_->Lock();
+}
+
+bool TViewContractsForm::VersionFlag() const
+{
+    return data_.VersionFlag();
+}
+
+void TViewContractsForm::SetVersionFlag(bool second)
+{
+    data_.SetVersionFlag(second);
+}
+
+void TViewContractsForm::ShowSettings()
+{
+    TSettingsForm form(data_, [this](bool second) {
+        SetVersionFlag(second);
+        Relogin();
+    }, this);
+    form.exec();
+}
+
+void TViewContractsForm::ShowHelp()
+{
+    if (!help_) {
+        help_ = new THelpForm(this);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    help_->ShowContents();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TViewContractsForm::ShowAbout()
+{
+    TAboutForm about(this);
+    about.exec();
+}
+
+void TViewContractsForm::Warn(const QString& text)
+{
+    if (warn_) {
+        warn_(text);
+        return;
+    }
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and closing
+
+void TViewContractsForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_ || !loginAccepted_)
+        return;
+    shown_ = true;
+    try {
+        FormShow();
+    } catch (...) {
+        ShowCurrentException();
+    }
+}
+
+void TViewContractsForm::FormShow()
+{
+    versionConfig_ = std::make_unique<TVersionConfig>(&data_.ZalogarDb);
+    SwitchVersion();
+    clients_ = std::make_unique<TClients>(&data_.ZalogarDb);
+    agents_ = std::make_unique<TAgents>(&data_.ZalogarDb);
+    agents_->SetAdminPasswordSource([this] {
+        return QInputDialog::getText(
+            QApplication::activeWindow() ? QApplication::activeWindow() : this, QStringLiteral("Агенты"),
+            QStringLiteral("Агенты — это пользователи сервера базы данных.\n"
+                           "Пароль администратора сервера (SYSDBA):"),
+            QLineEdit::Password);
+    });
+    places_ = std::make_unique<TPlaces>(&data_.ZalogarDb);
+    debtorsMode_ = false;
+    // "Открытые" is selected before the list first opens, so it opens once, already filtered:
+    // the same rows as opening it whole and then running the filter-change handler.
+    ContFilterButtons->button(1)->setChecked(true);
+    BuildFilter();
+    BindGrids(versionConfig_->Contracts());
+}
+
+void TViewContractsForm::closeEvent(QCloseEvent* event)
+{
+    SaveLayout();
+    if (versionConfig_) {
+        try {
+            if (versionConfig_->Operations())
+                versionConfig_->Operations()->DataSet()->SetAfterOpen({});
+            versionConfig_->Contracts()->Close();
+            versionConfig_->Operations()->Close();
+            versionConfig_->Debitors()->Close();
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TViewContractsForm::SaveLayout()
+{
+    QSettings s;
+    s.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    s.setValue(QStringLiteral("MainWindow/state"), saveState());
+    s.setValue(QStringLiteral("MainWindow/MainSplitter"), MainSplitter->saveState());
+    s.setValue(QStringLiteral("MainWindow/GridsSplitter"), GridsSplitter->saveState());
+    s.setValue(QStringLiteral("MainWindow/DetailSplitter"), DetailSplitter->saveState());
+}
+
+void TViewContractsForm::RestoreLayout()
+{
+    QSettings s;
+    restoreGeometry(s.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+    restoreState(s.value(QStringLiteral("MainWindow/state")).toByteArray());
+    if (!MainSplitter->restoreState(s.value(QStringLiteral("MainWindow/MainSplitter")).toByteArray()))
+        MainSplitter->setSizes({width() - 190, 190});
+    GridsSplitter->restoreState(s.value(QStringLiteral("MainWindow/GridsSplitter")).toByteArray());
+    DetailSplitter->restoreState(s.value(QStringLiteral("MainWindow/DetailSplitter")).toByteArray());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists, filter, books
+
+TContracts* TViewContractsForm::ContractList() const
+{
+    return versionConfig_ ? versionConfig_->Contracts() : nullptr;
+}
+
+TDataSet* TViewContractsForm::ContractsDS() const
+{
+    return ContractsGrid->DataSet();
+}
+
+int TViewContractsForm::CurrentContractId() const
+{
+    TDataSet* ds = ContractsDS();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return 0;
+    return ds->Value(QStringLiteral("CONTRACT_ID")).toInt();
+}
+
+int TViewContractsForm::CurrentOpId() const
+{
+    TDataSet* ds = OpsGrid->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return 0;
+    return ds->Value(QStringLiteral("OP_ID")).toInt();
+}
+
+void TViewContractsForm::UnbindGrids()
+{
+    disconnect(rowChanged_);
+    disconnect(rowsReset_);
+    const TColumns none;
+    ContractsGrid->Bind(nullptr, none);
+    OpsGrid->Bind(nullptr, none);
+    SalesGrid->Bind(nullptr, none);
+    masterList_ = nullptr;
+}
+
+void TViewContractsForm::BindGrids(TContracts* masterList)
+{
+    UnbindGrids();
+    masterList_ = masterList;
+    TOperations* ops = versionConfig_->Operations();
+    TSales* sales = versionConfig_->Sales();
+
+    ContractsGrid->Bind(masterList->DataSet(), masterList->Columns());
+    ContractsGrid->SetTitleClick([masterList](const TColumn& c) { masterList->SetOrder(c); });
+    ops->SetMasterList(masterList);
+    OpsGrid->Bind(ops->DataSet(), ops->Columns());
+    OpsGrid->SetTitleClick([ops](const TColumn& c) { ops->SetOrder(c); });
+    SalesGrid->Bind(sales->DataSet(), sales->Columns());
+    SalesGrid->SetTitleClick([sales](const TColumn& c) { sales->SetOrder(c); });
+    sales->DataSet()->SetMaster(masterList->DataSet());
+
+    rowChanged_ = connect(masterList->DataSet(), &TDataSet::CurrentChanged, this,
+                          Command([this] { ContractRowChanged(); }));
+    rowsReset_ = connect(masterList->DataSet(), &TDataSet::Reset, this, Command([this] { ContractRowChanged(); }));
+
+    masterList->Open();
+    ops->Open();
+    sales->Open();
+    ContractRowChanged();
+}
+
+void TViewContractsForm::ContractRowChanged()
+{
+    UpdateContractLabels();
+    RefreshDebt();
+}
+
+void TViewContractsForm::UpdateContractLabels()
+{
+    TDataSet* ds = ContractsDS();
+    const bool row = ds && ds->Active() && !ds->IsEmpty();
+    const QString num = row ? ds->Text(QStringLiteral("CONTRACT_NUM")) : QString();
+    const QString client = row ? ds->Text(QStringLiteral("CLIENT_NAME")) : QString();
+    OpsNumLabel->setText(num);
+    SalesNumLabel->setText(num);
+    OpsClientLabel->setText(client);
+    SalesClientLabel->setText(client);
+}
+
+void TViewContractsForm::RefreshDebt()
+{
+    if (infoFrame_) {
+        infoFrame_->ShowContractRow();
+        infoFrame_->RefreshDebt();
+    }
+}
+
+void TViewContractsForm::BuildFilter()
+{
+    TContracts* c = ContractList();
+    c->ClearFilter();
+    const QString num = NumFilterEdit->text().trimmed();
+    if (!num.isEmpty())
+        c->FilterByNumber(num);
+    if (!FIOFilterEdit->text().isEmpty())
+        c->FilterByClient(FIOFilterEdit->text());
+    if (!AgentFilterEdit->text().isEmpty())
+        c->FilterByAgent(AgentFilterEdit->text());
+    // A date counts once it is whole and valid; the empty mask (or a date half typed) adds nothing.
+    if (!DateFilterEdit->IsEmpty() && DateFilterEdit->Date().isValid())
+        c->FilterByDate(DateFilterEdit->Date());
+    const int state = ContFilterButtons->checkedId();
+    if (state >= 1 && state <= 3)
+        c->FilterByState(state - 1);
+    const int off = OffFilterButtons->checkedId();
+    if (off == 0 || off == 1)
+        c->FilterByOffFlag(off);
+}
+
+void TViewContractsForm::ApplyFilter()
+{
+    if (!ContractList())
+        return;
+    BuildFilter();
+    ContractList()->Refresh();
+}
+
+void TViewContractsForm::FilterChange(bool fromStateGroup)
+{
+    if (!versionConfig_)
+        return;
+    const bool debtors = ContFilterButtons->checkedId() == 4;
+    if (fromStateGroup && debtors && !debtorsMode_) {
+        debtorsMode_ = true;
+        BindGrids(versionConfig_->Debitors()); // opens the debtor list
+    }
+    if (fromStateGroup && !debtors) {
+        if (ContractsDS() != ContractList()->DataSet())
+            BindGrids(ContractList());
+        if (debtorsMode_) {
+            debtorsMode_ = false;
+            versionConfig_->Debitors()->Close();
+        }
+    }
+    ApplyFilter();
+}
+
+void TViewContractsForm::OffFilterGroupClick()
+{
+    ApplyFilter();
+}
+
+void TViewContractsForm::FilterCheckClick()
+{
+    const bool on = FilterCheck->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{FIOFilterEdit, DateFilterEdit, AgentFilterEdit, ContFilterGroup,
+                                                      FIOLabel, DateLabel, AgentLabel})
+        w->setEnabled(on);
+    if (!ContractList())
+        return;
+    if (on) {
+        ApplyFilter();
+    } else {
+        ContractList()->ClearFilter();
+        ContractList()->Refresh();
+    }
+}
+
+TBookForm* TViewContractsForm::OpenBook(TDataSetWrapper* book)
+{
+    if (!book)
+        return nullptr;
+    for (TBookForm* open : findChildren<TBookForm*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (open->Wrapper() == book) {
+            open->SetMode(true);
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    auto* form = new TBookForm(this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    try {
+        form->SetMode(true);
+        form->SetWrapper(book);
+        connect(form, &QObject::destroyed, this, Command([this] { ReopenLists(); }));
+        form->show();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    return form;
+}
+
+void TViewContractsForm::ReopenLists()
+{
+    if (closing_ || !versionConfig_)
+        return;
+    TDataSet* ds = ContractsDS();
+    if (ds && ds->Active())
+        return;
+    BindGrids(debtorsMode_ ? versionConfig_->Debitors() : ContractList());
+}
+
+void TViewContractsForm::SwitchVersion()
+{
+    // The grids show datasets of the lists about to be replaced.
+    UnbindGrids();
+    versionConfig_->SelectVersion(VersionFlag());
+    RecreateInfoFrame();
+}
+
+void TViewContractsForm::RecreateInfoFrame()
+{
+    delete infoFrame_;
+    infoFrame_ = versionConfig_->CreateInfoFrame(InfoFramePlace);
+    infoFrame_->SetSources([this] { return ContractList(); }, [this] { return ContractsDS(); });
+    infoFrame_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    InfoFramePlace->layout()->addWidget(infoFrame_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing commands
+
+void TViewContractsForm::CreateContractActExecute() {}
+void TViewContractsForm::EditContractActExecute() {}
+void TViewContractsForm::DeleteContractActExecute() {}
+void TViewContractsForm::AddOpActExecute() {}
+void TViewContractsForm::OpenOperationEditor() {}
+void TViewContractsForm::DeleteOpActExecute() {}
+void TViewContractsForm::AddToSaleActExecute() {}
+void TViewContractsForm::EditToSaleActExecute() {}
+void TViewContractsForm::DeleteToSaleActExecute() {}
+void TViewContractsForm::AddSaleActExecute() {}
+void TViewContractsForm::EditSaleActExecute() {}
+
+void TViewContractsForm::EditOpActExecute()
+{
+    std::unique_ptr<TContractInfo> contract = versionConfig_->NewContractInfo();
+    contract->SetValue(QStringLiteral("CONTRACT_ID"), CurrentContractId(), true);
+    if (!contract->Load())
+        throw Exception(QStringLiteral("Не удалось прочитать информацию из базы ") +
+                        Z_INFO_FN("OrderView", "TViewContractsForm::EditOpActExecute"));
+    const int state = contract->Value(QStringLiteral("CONTRACT_STATE")).toInt();
+    contract.reset();
+    if (!IsMasterUser() && state != 0) {
+        Warn(ClosedContractWarning);
+        return;
+    }
+    OpenOperationEditor();
+}
+
+} // namespace zalogar::ui

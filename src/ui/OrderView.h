@@ -1,0 +1,239 @@
+#pragma once
+// The main contracts window: the contract (or debtor) list with its filter panel, the
+// operations and the sale of the selected contract, the debt panel, and every command.
+
+#include <QDate>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QSplitter;
+class QToolBar;
+
+namespace zalogar {
+class TMainDataMod;
+class TDataSet;
+class TDataSetWrapper;
+class TQueryWrapper;
+class TContracts;
+class TVersionConfig;
+class TClients;
+class TAgents;
+class TPlaces;
+}
+
+namespace zalogar::ui {
+
+class TAppLock;
+class TBookForm;
+class TContractInfoFrame;
+class TDBGrid;
+class THelpForm;
+
+class TDateEdit;
+
+class TViewContractsForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The construction ends with the login; see LoginAccepted().
+    explicit TViewContractsForm(TMainDataMod& data, QWidget* parent = nullptr);
+    ~TViewContractsForm() override;
+
+    // False when the login at start was cancelled or failed three times: the program ends.
+    bool LoginAccepted() const { return loginAccepted_; }
+    // True once a login that was not accepted (at start or at relogin) ended the program.
+    bool Terminated() const { return terminated_; }
+
+    TMainDataMod& Data() const { return data_; }
+    const QString& LoggedUser() const;
+    bool IsMasterUser() const;
+
+    // The variant objects and the books (nullptr until the window is first shown).
+    TVersionConfig* VersionConfig() const { return versionConfig_.get(); }
+    TClients* Clients() const { return clients_.get(); }
+    TAgents* Agents() const { return agents_.get(); }
+    TPlaces* Places() const { return places_.get(); }
+
+    // The current row of the contracts grid: the dataset it shows.
+    TDataSet* ContractsDS() const;
+    // CONTRACT_ID of the current contract row, 0 when there is none.
+    int CurrentContractId() const;
+    int CurrentOpId() const;
+
+    bool VersionFlag() const;
+    void SetVersionFlag(bool second);
+    bool DebtorsMode() const { return debtorsMode_; }
+
+    void ApplyFilter();
+    // The contract list or the debtor list of the variant.
+    void BindGrids(TContracts* masterList);
+    TBookForm* OpenBook(TDataSetWrapper* book);
+    void ReopenLists();
+    void SwitchVersion();
+    void RecreateInfoFrame();
+    TContractInfoFrame* InfoFrame() const { return infoFrame_; }
+
+    // The shell commands.
+    void Reconnect();
+    void Relogin();
+    void Lock();
+    TAppLock* AppLock() const { return lock_; }
+
+    // Every action of the window, with the tag of restricted commands as property "tag".
+    QList<QAction*> Actions() const { return actions_; }
+    static int Tag(const QAction* action);
+
+    // Where an ended program goes instead of quitting (tests); default: QCoreApplication::exit(1).
+    void SetTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
+
+    // Commands.
+    QAction* LockAppAct;
+    QAction* ReloginAct;
+    QAction* ReconnectAct;
+    QAction* ShowSettingsAct;
+    QAction* ExitAct;
+    QAction* CreateContractAct;
+    QAction* EditContractAct;
+    QAction* DeleteContractAct;
+    QAction* AddOpAct;
+    QAction* EditOpAct;
+    QAction* DeleteOpAct;
+    QAction* AddToSaleAct;
+    QAction* EditToSaleAct;
+    QAction* DeleteToSaleAct;
+    QAction* AddSaleAct;
+    QAction* EditSaleAct;
+    QAction* ClientsBookAct;
+    QAction* AgentsBookAct;
+    QAction* PlaceBookAct;
+    QAction* ShowPercReport;
+    QAction* ShowDebitorsRep;
+    QAction* ShowGenRep;
+    QAction* OtherReportsAct;
+    QAction* helpAct;
+    QAction* aboutAct;
+    QAction* Export2ExcelAct;
+
+    // Grids and labels.
+    TDBGrid* ContractsGrid;
+    TDBGrid* OpsGrid;
+    TDBGrid* SalesGrid;
+    QLabel* OpsNumLabel;
+    QLabel* OpsClientLabel;
+    QLabel* SalesNumLabel;
+    QLabel* SalesClientLabel;
+    QSplitter* MainSplitter;  // grids | filter panel
+    QSplitter* GridsSplitter; // contracts | operations and sale
+    QSplitter* DetailSplitter; // operations | sale
+    QWidget* InfoFramePlace;
+    QToolBar* SpeedBar;
+
+    // Filter panel.
+    QGroupBox* FilterBox;
+    QCheckBox* FilterCheck;
+    QLabel* NumLabel;
+    QLineEdit* NumFilterEdit;
+    QLabel* FIOLabel;
+    QLineEdit* FIOFilterEdit;
+    QLabel* DateLabel;
+    TDateEdit* DateFilterEdit;
+    QLabel* AgentLabel;
+    QLineEdit* AgentFilterEdit;
+    QGroupBox* ContFilterGroup;
+    QButtonGroup* ContFilterButtons; // ids 0..4: Все, Открытые, Закрытые, Реализованные, Должники
+    QGroupBox* OffFilterGroup;
+    QButtonGroup* OffFilterButtons;  // ids 0..2: О, Н, Все
+    QMenu* ContPopup;
+    QMenu* OpsPopup;
+
+    // Handlers.
+    void FilterChange(bool fromStateGroup);
+    void FilterCheckClick();
+    void OffFilterGroupClick();
+
+    // Editing commands: their dialogs come with the editing issue. Each is a slot of its own so
+    // that the command can be filled in without touching the wiring.
+    virtual void CreateContractActExecute();
+    virtual void EditContractActExecute();
+    virtual void DeleteContractActExecute();
+    virtual void AddOpActExecute();
+    // Checks the closed-contract restriction, then runs OpenOperationEditor().
+    void EditOpActExecute();
+    virtual void OpenOperationEditor();
+    virtual void DeleteOpActExecute();
+    virtual void AddToSaleActExecute();
+    virtual void EditToSaleActExecute();
+    virtual void DeleteToSaleActExecute();
+    virtual void AddSaleActExecute();
+    virtual void EditSaleActExecute();
+    // Where the warning of the closed-contract restriction goes (a message box; tests replace it).
+    void SetWarningHandler(std::function<void(const QString&)> handler) { warn_ = std::move(handler); }
+    static const QString ClosedContractWarning;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* NewAction(const QString& name, const QString& caption, const QString& hint,
+                       const QList<QKeySequence>& keys, int tag);
+    void BuildActions();
+    void BuildMenu();
+    void BuildToolBar();
+    QWidget* BuildFilterPanel();
+    void BuildGrids(QWidget* left);
+    void ConnectGrids();
+    bool Login(bool atStart);
+    void AfterLogin();
+    void Terminate();
+    void FormShow();
+    void RefreshDebt();
+    void UpdateContractLabels();
+    void ShowColumnMenu(TDBGrid* grid, QMenu* menu, int visual, const QPoint& pos);
+    void ShowHelp();
+    void ShowAbout();
+    void ShowSettings();
+    void SaveLayout();
+    void RestoreLayout();
+    void Warn(const QString& text);
+    void BuildFilter();
+    void UnbindGrids();
+    void ContractRowChanged();
+    TContracts* ContractList() const;
+
+    TMainDataMod& data_;
+    bool loginAccepted_ = false;
+    bool terminated_ = false;
+    bool shown_ = false;
+    bool debtorsMode_ = false;
+    QList<QAction*> actions_;
+    std::function<void()> terminate_;
+    std::function<void(const QString&)> warn_;
+    TAppLock* lock_ = nullptr;
+    QPointer<THelpForm> help_;
+    TContractInfoFrame* infoFrame_ = nullptr;
+    int menuColumn_ = -1;
+    TDBGrid* menuGrid_ = nullptr;
+
+    std::unique_ptr<TClients> clients_;
+    std::unique_ptr<TAgents> agents_;
+    std::unique_ptr<TVersionConfig> versionConfig_;
+    std::unique_ptr<TPlaces> places_;
+    TContracts* masterList_ = nullptr;
+    QMetaObject::Connection rowChanged_;
+    QMetaObject::Connection rowsReset_;
+    bool closing_ = false;
+};
+
+} // namespace zalogar::ui

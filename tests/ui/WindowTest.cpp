@@ -1,0 +1,471 @@
+// The main window, the book window, the debt panel and the settings dialog on a local
+// database filled with demonstration data.
+
+#include "UiFixture.h"
+
+#include "data/Books.h"
+#include "data/DataSet.h"
+#include "data/DemoSeed.h"
+#include "data/DbIni.h"
+#include "domain/Clock.h"
+#include "domain/Contracts.h"
+#include "shell/Version.h"
+#include "ui/AppLock.h"
+#include "ui/BookForm.h"
+#include "ui/ContractInfoFrame.h"
+#include "ui/DBGrid.h"
+#include "ui/DateEdit.h"
+#include "ui/LoginDialog.h"
+#include "ui/Money.h"
+#include "ui/SettingsForm.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zalogar;
+using namespace zalogar::test;
+
+namespace {
+
+const QDate Today(2024, 6, 14);
+
+// Types text key by key, as a user does (QTest::keyClicks knows only Latin letters).
+void Type(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+const QString LockPassword = QStringLiteral("Пар!оль");
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        App();
+        db_ = TTestDatabase::Embedded(QStringLiteral("window")).release();
+        TDemoSeedOptions o;
+        o.contracts = 80;
+        o.endDate = Today;
+        o.years = 2;
+        TDemoSeed::Run(db_->Db(), o);
+        agent_ = db_->AddAgent(QStringLiteral("agent"), 0, LockPassword);
+        // An overpaid contract: 1 000,00 lent, 1 500,00 repaid on the first day.
+        TDatabase& d = db_->Db();
+        const int client = d.Scalar(QStringLiteral("select min(CLIENT_ID) from CLIENTS")).toInt();
+        const int agent = d.Scalar(QStringLiteral("select min(AGENT_ID) from AGENTS")).toInt();
+        const int place = d.Scalar(QStringLiteral("select min(PLACE_ID) from PLACES")).toInt();
+        d.Exec(QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, "
+                              "CONTRACT_NUM) values (990001, ?, ?, ?, 0, 'ПЕРЕПЛ-1')"),
+               {client, agent, Today.addDays(-10)});
+        d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, SUBJECT_PRICE, "
+                              "DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (990001, 100000, 1000, 100, 200000, "
+                              "'Кольцо', 0, ?)"),
+               {place});
+        d.Exec(QStringLiteral("insert into OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, "
+                              "OP_DATE) values (0, ?, 990001, ?, 150000, 0, ?)"),
+               {agent, client, Today.addDays(-10)});
+    }
+    static void TearDownTestSuite()
+    {
+        delete db_;
+        db_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        today_ = std::make_unique<TFixedToday>(Today);
+        program_ = std::make_unique<TProgram>(*db_);
+    }
+    void TearDown() override
+    {
+        if (w_)
+            w_->close();
+        w_.reset();
+        program_.reset();
+        today_.reset();
+    }
+
+    ui::TViewContractsForm& Window()
+    {
+        if (!w_) {
+            w_ = program_->StartShown(agent_, LockPassword);
+            EXPECT_TRUE(w_->LoginAccepted()) << program_->Errors.Texts.join(QLatin1Char('\n')).toStdString();
+        }
+        return *w_;
+    }
+    TContracts& Contracts() { return *Window().VersionConfig()->Contracts(); }
+    TDataSet& Debitors() { return *Window().VersionConfig()->Debitors()->DataSet(); }
+    void ClickState(int id) { Window().ContFilterButtons->button(id)->click(); }
+    QStringList Errors() const { return program_->Errors.Texts; }
+
+    static TTestDatabase* db_;
+    static QString agent_;
+    std::unique_ptr<TFixedToday> today_;
+    std::unique_ptr<TProgram> program_;
+    std::unique_ptr<ui::TViewContractsForm> w_;
+};
+
+TTestDatabase* WindowTest::db_ = nullptr;
+QString WindowTest::agent_;
+
+TEST_F(WindowTest, AfterLoginOnlyOpenContractsAreListed)
+{
+    ui::TViewContractsForm& w = Window();
+    ASSERT_NE(w.VersionConfig(), nullptr);
+    EXPECT_EQ(w.ContFilterButtons->checkedId(), 1);
+    TDataSet* ds = w.ContractsDS();
+    ASSERT_EQ(ds, Contracts().DataSet());
+    ASSERT_GT(ds->RecordCount(), 0);
+    const int all = db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS")).toInt();
+    const int open = db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_STATE = 0")).toInt();
+    ASSERT_LT(open, all);
+    EXPECT_EQ(ds->RecordCount(), open);
+    const QString openName =
+        db_->Db().Scalar(QStringLiteral("select STATE_NAME from CONTRACT_STATES where STATE_ID = 0")).toString();
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        EXPECT_EQ(ds->ValueAt(r, QStringLiteral("STATE_NAME")).toString().trimmed(), openName.trimmed());
+    // Number and client of the current row stand over the operations, and the grids follow it.
+    EXPECT_EQ(w.OpsNumLabel->text(), ds->Text(QStringLiteral("CONTRACT_NUM")));
+    EXPECT_TRUE(w.OpsNumLabel->font().bold());
+    EXPECT_EQ(w.OpsGrid->DataSet(), w.VersionConfig()->Operations()->DataSet());
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowTest, DebtorsTwiceOpensOnceAndAllClosesThem)
+{
+    Window();
+    int opened = 0;
+    QObject::connect(&Debitors(), &TDataSet::Opened, [&] { ++opened; });
+    ClickState(4);
+    ClickState(4);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(Window().DebtorsMode());
+    EXPECT_EQ(Window().ContractsDS(), &Debitors());
+
+    ClickState(0);
+    EXPECT_FALSE(Window().DebtorsMode());
+    EXPECT_FALSE(Debitors().Active());
+    EXPECT_EQ(Window().ContractsDS(), Contracts().DataSet());
+    EXPECT_TRUE(Contracts().FilterPart.isEmpty()) << Contracts().FilterPart.toStdString();
+    EXPECT_EQ(Contracts().DataSet()->RecordCount(),
+              db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS")).toInt());
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowTest, InDebtorModeTextFiltersChangeTheContractList)
+{
+    Window();
+    ClickState(4);
+    const int debtors = Debitors().RecordCount();
+    Type(Window().FIOFilterEdit, QStringLiteral("Ив"));
+    EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CLIENT_NAME"))) << Contracts().FilterPart.toStdString();
+    EXPECT_EQ(Window().ContractsDS(), &Debitors());
+    EXPECT_EQ(Debitors().RecordCount(), debtors);
+    for (int r = 0; r < Contracts().DataSet()->RecordCount(); ++r)
+        EXPECT_TRUE(Contracts().DataSet()->TextAt(r, QStringLiteral("CLIENT_NAME")).toUpper().startsWith(QStringLiteral("ИВ")));
+}
+
+TEST_F(WindowTest, DateFilterCountsOnlyAWholeDate)
+{
+    ui::TViewContractsForm& w = Window();
+    EXPECT_TRUE(w.DateFilterEdit->IsEmpty());
+    EXPECT_FALSE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
+    Type(w.DateFilterEdit, QStringLiteral("1206"));
+    EXPECT_FALSE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
+    w.DateFilterEdit->SetDate(Today.addDays(-10));
+    EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
+    EXPECT_GE(w.ContractsDS()->RecordCount(), 1); // the overpaid contract at least
+    w.DateFilterEdit->SetDate(QDate());
+    EXPECT_FALSE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowTest, FilterOffThenTypingANumberAppliesTheWholePanel)
+{
+    ui::TViewContractsForm& w = Window();
+    w.FilterCheck->click();
+    EXPECT_FALSE(w.FilterCheck->isChecked());
+    EXPECT_TRUE(Contracts().FilterPart.isEmpty());
+    EXPECT_FALSE(w.FIOFilterEdit->isEnabled());
+    EXPECT_FALSE(w.ContFilterGroup->isEnabled());
+    EXPECT_FALSE(w.AgentLabel->isEnabled());
+    EXPECT_TRUE(w.NumFilterEdit->isEnabled());
+    EXPECT_TRUE(w.OffFilterGroup->isEnabled());
+
+    Type(w.NumFilterEdit, QStringLiteral("П"));
+    EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_NUM")));
+    EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_STATE"))) << Contracts().FilterPart.toStdString();
+}
+
+TEST_F(WindowTest, FixAndFreeColumns)
+{
+    ui::TDBGrid* g = Window().ContractsGrid;
+    const QStringList start = g->VisualFields();
+    ASSERT_GE(start.size(), 4);
+    EXPECT_TRUE(g->FixColumn(2));
+    EXPECT_EQ(g->FixedCount(), 1);
+    EXPECT_EQ(g->VisualFields().first(), start[2]);
+    EXPECT_TRUE(g->FixedView()->isVisibleTo(g));
+    // Already fixed: nothing changes.
+    const QStringList once = g->VisualFields();
+    EXPECT_FALSE(g->FixColumn(0));
+    EXPECT_EQ(g->FixedCount(), 1);
+    EXPECT_EQ(g->VisualFields(), once);
+    // Not fixed: nothing changes.
+    EXPECT_FALSE(g->FreeColumn(3));
+    EXPECT_EQ(g->FixedCount(), 1);
+    // A second column joins the block right after the first.
+    EXPECT_TRUE(g->FixColumn(3));
+    EXPECT_EQ(g->FixedCount(), 2);
+    EXPECT_EQ(g->VisualFields()[1], once[3]);
+    // Freeing the first fixed column puts it just after the remaining block.
+    EXPECT_TRUE(g->FreeColumn(0));
+    EXPECT_EQ(g->FixedCount(), 1);
+    EXPECT_EQ(g->VisualFields()[0], once[3]);
+    EXPECT_EQ(g->VisualFields()[1], start[2]);
+    EXPECT_TRUE(g->FreeColumn(0));
+    EXPECT_EQ(g->FixedCount(), 0);
+    EXPECT_FALSE(g->FixedView()->isVisibleTo(g));
+    // Out of range on either side.
+    EXPECT_FALSE(g->FreeColumn(-1));
+    EXPECT_FALSE(g->FixColumn(start.size()));
+}
+
+TEST_F(WindowTest, ClientsTwiceBringUpTheSameWindow)
+{
+    ui::TViewContractsForm& w = Window();
+    w.ClientsBookAct->trigger();
+    w.ClientsBookAct->trigger();
+    const auto books = w.findChildren<ui::TBookForm*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(books.size(), 1);
+    EXPECT_EQ(books[0]->Wrapper(), w.Clients());
+    EXPECT_TRUE(books[0]->isVisible());
+    EXPECT_TRUE(books[0]->EditorMode());
+    w.PlaceBookAct->trigger();
+    EXPECT_EQ(w.findChildren<ui::TBookForm*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowTest, DebtPanelShowsTodaysFigures)
+{
+    ui::TViewContractsForm& w = Window();
+    ui::TContractInfoFrame* f = w.InfoFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->DebtDateEdit->Date(), Today);
+    const int id = w.CurrentContractId();
+    ASSERT_GT(id, 0);
+    const TwoSums d = Contracts().GetDebt(Today, id);
+    EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
+    EXPECT_EQ(f->Label2->text(), ui::FormatFigure(d.Perc()));
+    EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+    EXPECT_EQ(f->DBText2->text(), w.ContractsDS()->Text(QStringLiteral("CONTRACT_NUM")));
+
+    // Another day: the figures follow the date field.
+    f->DebtDateEdit->SetDate(Today.addDays(30));
+    const TwoSums later = Contracts().GetDebt(Today.addDays(30), id);
+    EXPECT_EQ(f->Label2->text(), ui::FormatFigure(later.Perc()));
+}
+
+TEST_F(WindowTest, DebtPanelShowsANegativePrincipal)
+{
+    ui::TViewContractsForm& w = Window();
+    Type(w.NumFilterEdit, QStringLiteral("ПЕРЕПЛ"));
+    ASSERT_EQ(w.ContractsDS()->RecordCount(), 1);
+    ui::TContractInfoFrame* f = w.InfoFrame();
+    const TwoSums d = Contracts().GetDebt(Today, 990001);
+    ASSERT_LT(d.Base(), 0);
+    EXPECT_TRUE(f->Label1->text().startsWith(QLatin1Char('-'))) << f->Label1->text().toStdString();
+    EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
+    EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+    EXPECT_EQ(f->DBText2->text(), QStringLiteral("ПЕРЕПЛ-1"));
+    // A filter that matches nothing: no error, nothing owed.
+    Type(w.NumFilterEdit, QStringLiteral("Я"));
+    EXPECT_EQ(w.ContractsDS()->RecordCount(), 0);
+    EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(0));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowTest, LockWithPasswordHoldingBangAndCyrillic)
+{
+    ui::TViewContractsForm& w = Window();
+    w.LockAppAct->trigger();
+    ui::TAppLock* lock = w.AppLock();
+    EXPECT_TRUE(lock->Locked());
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_FALSE(lock->TryUnlock(QStringLiteral("Пароль")));
+    EXPECT_TRUE(lock->Locked());
+
+    // A restore attempt asks for the password; the login is shown greyed and read-only.
+    QString shownLogin;
+    bool greyed = false;
+    TModalDriver driver([&](QWidget* modal) {
+        auto* d = qobject_cast<ui::TUnlockDialog*>(modal);
+        if (!d)
+            return false;
+        shownLogin = d->UserNameEdit()->text();
+        greyed = !d->UserNameEdit()->isEnabled() && d->UserNameEdit()->isReadOnly();
+        d->PasswordEdit()->setText(LockPassword);
+        d->accept();
+        return true;
+    });
+    w.setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(!lock->Locked(), 5000);
+    EXPECT_EQ(shownLogin, agent_);
+    EXPECT_TRUE(greyed);
+    EXPECT_FALSE(w.isMinimized());
+}
+
+TEST_F(WindowTest, LocalLoginDialogSaysPasswordsAreNotChecked)
+{
+    program_->Data().BeforeLogin();
+    ui::TLoginDialog d(program_->Data());
+    EXPECT_FALSE(d.LocalNote()->isHidden());
+    EXPECT_TRUE(d.LocalNote()->text().contains(QStringLiteral("пароли не проверяются")));
+}
+
+TEST_F(WindowTest, ClosedContractEditIsRefusedForAgents)
+{
+    ui::TViewContractsForm& w = Window();
+    QStringList warnings;
+    w.SetWarningHandler([&](const QString& t) { warnings << t; });
+    ClickState(2); // closed contracts
+    ASSERT_GT(w.ContractsDS()->RecordCount(), 0);
+    w.EditOpActExecute();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\""));
+}
+
+// The chooser without a main window: a book on the administrator's connection.
+TEST_F(WindowTest, ChooserReturnsTheRowUnderTheCursorHoweverClosed)
+{
+    TClients clients(&db_->Db());
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        ui::TBookForm form;
+        form.SetMode(false);
+        form.SetWrapper(&clients);
+        ASSERT_GE(clients.DataSet()->RecordCount(), 3);
+        QString expected;
+        TModalDriver driver([&](QWidget* modal) {
+            if (modal != &form)
+                return false;
+            form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(2, 0));
+            expected = clients.DataSet()->Value(QStringLiteral("CLIENT_NAME")).toString();
+            if (how == 0)
+                QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+            else if (how == 1)
+                form.close();
+            else
+                form.CloseBtn->click();
+            return true;
+        });
+        form.exec();
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(form.SelectedValues().value(QStringLiteral("CLIENT_NAME")).toString(), expected);
+        EXPECT_TRUE(form.SelectedValues().contains(QStringLiteral("CLIENT_ID")));
+    }
+    // The chooser opened the list, so closing it closed the list again.
+    EXPECT_FALSE(clients.DataSet()->Active());
+}
+
+TEST_F(WindowTest, BookSearchFiltersAfterEveryKeystroke)
+{
+    TClients clients(&db_->Db());
+    ui::TBookForm form;
+    form.SetMode(false);
+    form.SetWrapper(&clients);
+    form.show();
+    const int all = clients.DataSet()->RecordCount();
+    form.FieldsCombo->setCurrentIndex(1); // the first column, the name
+    const QString first = clients.DataSet()->ValueAt(0, QStringLiteral("CLIENT_NAME")).toString();
+    Type(form.FieldValueEdit, first.left(1).toLower());
+    const int one = clients.DataSet()->RecordCount();
+    EXPECT_GE(one, 1);
+    Type(form.FieldValueEdit, first.mid(1, 2));
+    EXPECT_LE(clients.DataSet()->RecordCount(), one);
+    for (int r = 0; r < clients.DataSet()->RecordCount(); ++r)
+        EXPECT_TRUE(clients.DataSet()->ValueAt(r, QStringLiteral("CLIENT_NAME")).toString().toUpper().startsWith(
+            first.left(3).toUpper()));
+    form.FieldsCombo->setCurrentIndex(0); // "Нет"
+    EXPECT_EQ(clients.DataSet()->RecordCount(), all);
+    form.CloseBtn->click();
+}
+
+TEST_F(WindowTest, BookErrorKeepsChangesPending)
+{
+    TPlaces places(&db_->Db());
+    TClients clients(&db_->Db());
+    ui::TBookForm form;
+    form.SetMode(true);
+    form.SetWrapper(&clients);
+    TDataSet* ds = clients.DataSet();
+    const QString name = ds->Value(QStringLiteral("CLIENT_NAME")).toString();
+    const QVariant address = ds->Value(QStringLiteral("CLIENT_ADDRESS"));
+    ds->Append();
+    ds->SetValue(QStringLiteral("CLIENT_NAME"), name);
+    ds->SetValue(QStringLiteral("CLIENT_ADDRESS"), address);
+    TErrorCapture errors;
+    EXPECT_ANY_THROW(form.SaveBtnClick());
+    EXPECT_TRUE(ds->UpdatesPending());
+    form.CancelBtnClick();
+    EXPECT_FALSE(ds->UpdatesPending());
+}
+
+TEST_F(WindowTest, SettingsApplyWritesAllThreeKeysAndRelogs)
+{
+    program_->Data().BeforeLogin();
+    bool applied = false;
+    bool second = false;
+    ui::TSettingsForm form(program_->Data(), [&](bool s) {
+        applied = true;
+        second = s;
+    });
+    EXPECT_TRUE(form.Ver1Check->isChecked());
+    EXPECT_EQ(form.Ver1dbnameEdit->text(), db_->Name());
+    EXPECT_FALSE(form.Ver2dbnameEdit->isEnabled());
+    form.Ver2Check->click();
+    EXPECT_TRUE(form.Ver2dbnameEdit->isEnabled());
+    EXPECT_FALSE(form.Ver1dbnameEdit->isEnabled());
+    form.Ver1dbnameEdit->setText(QStringLiteral("host1:/data/one.fdb")); // edited while disabled
+    form.Ver2dbnameEdit->setText(QStringLiteral("host2:/data/two.fdb"));
+    form.Button2->click();
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(second);
+    TIniFile ini(QDir(program_->AppDir()).filePath(QStringLiteral("db.ini")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("VER"), QStringLiteral("ACTIVE"), 0), 2);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DB"), QStringLiteral("PATH"), {}), QStringLiteral("host1:/data/one.fdb"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DB2"), QStringLiteral("PATH"), {}), QStringLiteral("host2:/data/two.fdb"));
+}
+
+TEST_F(WindowTest, ReconnectRebuildsTheListsAndKeepsTheFilter)
+{
+    ui::TViewContractsForm& w = Window();
+    TContracts* before = &Contracts();
+    w.ReconnectAct->trigger();
+    EXPECT_NE(w.VersionConfig()->Contracts(), nullptr);
+    EXPECT_EQ(w.ContractsDS(), w.VersionConfig()->Contracts()->DataSet());
+    EXPECT_TRUE(w.VersionConfig()->Contracts()->FilterPart.contains(QStringLiteral("CONTRACT_STATE")));
+    EXPECT_TRUE(w.ContractsDS()->Active());
+    EXPECT_NE(w.InfoFrame(), nullptr);
+    (void)before;
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
