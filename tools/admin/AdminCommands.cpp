@@ -1,4 +1,5 @@
 #include "AdminCommands.h"
+#include "DebtsCommand.h"
 
 #include "data/Database.h"
 #include "data/DemoSeed.h"
@@ -359,6 +360,8 @@ QString HelpText()
         "\n"
         "  zalogar2-admin upgrade-db ПУТЬ [--password-file ФАЙЛ] [--user АДМИН] [--sql-dir ПАПКА]\n"
         "      Применяет к базе новые сценарии схемы.\n"
+        "\n") +
+           DebtsHelpText() + QStringLiteral(
         "\n"
         "Пароли берутся из файлов (первая строка) или, если файл не указан, со стандартного\n"
         "ввода по строке в порядке: пароль администратора, затем пароль мастера или агента.\n"
@@ -394,6 +397,8 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return SeedDemo(rest, out, err);
         if (command == QLatin1String("upgrade-db"))
             return UpgradeDb(rest, out, err);
+        if (command == QLatin1String("debts"))
+            return RunDebts(rest, out, err);
         throw EUsage(QStringLiteral("Неизвестная команда \"%1\"").arg(command));
     } catch (const EUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"
