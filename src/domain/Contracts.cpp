@@ -1037,8 +1037,22 @@ bool TDebitors::Open()
 
 void TDebitors::SetOrder(const TColumn& column)
 {
-    // The union has no table aliases to order by: every column is ordered by its output name.
-    TQueryWrapper::SetOrder(column);
+    // The server orders a union only by the position of an output column; the computed columns
+    // hold no data to order by.
+    TDataSet* ds = DataSet();
+    if (!ds->Active())
+        return;
+    const QString& field = column.FieldName;
+    for (const char* computed : {"PERC_DEBT", "DEBT_TIME", "PENALTY_DEBT"}) {
+        if (field.compare(QLatin1String(computed), Qt::CaseInsensitive) == 0)
+            return;
+    }
+    const int index = ds->FieldIndex(field);
+    if (index < 0)
+        return;
+    OrderPart = QStringLiteral(" order by ") + QString::number(index + 1);
+    Close();
+    Open();
 }
 
 const TDebitors::TRowDebt& TDebitors::RowDebt(int id)

@@ -297,7 +297,8 @@ public:
 
     // The debts are those at the end of the day the list is opened.
     bool Open() override;
-    // Ordered by the union's output columns (the list has no table aliases to order by).
+    // A union is ordered by the position of its output column; the computed columns and the
+    // closed list change nothing.
     void SetOrder(const TColumn& column) override;
 
     virtual bool FilterRecord(const TRow& row);

@@ -77,6 +77,21 @@ TEST_F(DebtorsTest, FirstVariantListsOpenContractsQuietForMoreThan31Days)
     EXPECT_EQ(perc.at(QStringLiteral("old")), PlainDecimal(contracts.GetDebt(kToday, old).Perc()));
     EXPECT_EQ(perc.at(QStringLiteral("grown")), PlainDecimal(contracts.GetDebt(kToday, grown).Perc()));
     EXPECT_EQ(list.Columns().At(6).Title, QStringLiteral("Цена реализации"));
+
+    // A title click orders the union by the position of its output column.
+    list.SetOrder(TColumn{QStringLiteral("CONTRACT_NUM"), 40, QString()});
+    ASSERT_TRUE(list.DataSet()->Active());
+    QStringList ordered;
+    for (int i = 0; i < list.DataSet()->RecordCount(); ++i)
+        ordered << list.DataSet()->ValueAt(i, QStringLiteral("CONTRACT_NUM")).toString();
+    EXPECT_EQ(ordered, (QStringList{QStringLiteral("32"), QStringLiteral("grown"), QStringLiteral("old")}));
+    EXPECT_EQ(list.OrderPart, QStringLiteral(" order by ") +
+                                  QString::number(list.DataSet()->FieldIndex(QStringLiteral("CONTRACT_NUM")) + 1));
+    list.SetOrder(TColumn{QStringLiteral("PERC_DEBT"), 60, QString()});
+    EXPECT_TRUE(list.OrderPart.endsWith(
+        QString::number(list.DataSet()->FieldIndex(QStringLiteral("CONTRACT_NUM")) + 1)));
+    list.SetOrder(TColumn{QStringLiteral("CONTRACT_DATE"), 60, QString()});
+    EXPECT_EQ(list.DataSet()->ValueAt(2, QStringLiteral("CONTRACT_NUM")).toString(), QStringLiteral("old"));
 }
 
 TEST_F(DebtorsTest, TheInterestThresholdIsStrict)
