@@ -4,6 +4,9 @@
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
 #include "ui/ContractInfoFrame.h"
+#include "ui/dialogs/AddOpForm.h"
+#include "ui/dialogs/EditContext.h"
+#include "ui/dialogs/OrderEditForm.h"
 
 // The windows are built by their own modules; a variant offers each one as soon as it exists.
 #if __has_include("reports/OpsReportUnit.h") && __has_include("reports/PenaltyOpsReportUnit.h")
@@ -26,6 +29,13 @@ namespace {
 } // namespace
 
 TVersion::~TVersion() = default;
+
+const ui::TEditContext& TVersion::EditContext() const
+{
+    if (!editContext_)
+        throw EAssertionFailed(QStringLiteral("Диалогам варианта не задано окружение") + Z_INFO("Version"));
+    return *editContext_;
+}
 
 // --- TFirstVersion ----------------------------------------------------------------------------
 
@@ -64,14 +74,14 @@ std::unique_ptr<TDebitors> TFirstVersion::NewDebitors()
     return std::make_unique<TDebitors>(Database());
 }
 
-QDialog* TFirstVersion::CreateOpEditor(QWidget*)
+QDialog* TFirstVersion::CreateOpEditor(QWidget* owner)
 {
-    NotYetBuilt("TAddOpForm");
+    return new ui::TAddOpForm(owner, EditContext());
 }
 
-QDialog* TFirstVersion::CreateContractEditor(QWidget*)
+QDialog* TFirstVersion::CreateContractEditor(QWidget* owner)
 {
-    NotYetBuilt("TOrderEditForm");
+    return new ui::TOrderEditForm(owner, EditContext());
 }
 
 ui::TContractInfoFrame* TFirstVersion::CreateInfoFrame(QWidget* owner)
@@ -136,14 +146,14 @@ std::unique_ptr<TDebitors> TSecondVersion::NewDebitors()
     return std::make_unique<TPenaltyDebitors>(Database());
 }
 
-QDialog* TSecondVersion::CreateOpEditor(QWidget*)
+QDialog* TSecondVersion::CreateOpEditor(QWidget* owner)
 {
-    NotYetBuilt("TAddPenaltyOpForm");
+    return new ui::TAddPenaltyOpForm(owner, EditContext());
 }
 
-QDialog* TSecondVersion::CreateContractEditor(QWidget*)
+QDialog* TSecondVersion::CreateContractEditor(QWidget* owner)
 {
-    NotYetBuilt("TPenaltyOrderEditForm");
+    return new ui::TPenaltyOrderEditForm(owner, EditContext());
 }
 
 ui::TContractInfoFrame* TSecondVersion::CreateInfoFrame(QWidget* owner)
@@ -172,8 +182,11 @@ report::TRepAncestorForm* TSecondVersion::CreateReports(QWidget*)
 
 // --- TVersionConfig ---------------------------------------------------------------------------
 
-TVersionConfig::TVersionConfig(TDatabase* db) : version_(std::make_unique<TFirstVersion>(db)), database_(db)
+TVersionConfig::TVersionConfig(TDatabase* db)
+    : version_(std::make_unique<TFirstVersion>(db)), database_(db), editContext_(std::make_unique<ui::TEditContext>())
 {
+    SetEditContext(ui::TEditContext());
+    version_->SetEditContext(editContext_.get());
     CreateLists();
 }
 
@@ -206,9 +219,32 @@ void TVersionConfig::SelectVersion(bool second)
         next = std::make_unique<TSecondVersion>(database_);
     else
         next = std::make_unique<TFirstVersion>(database_);
+    next->SetEditContext(editContext_.get());
     DestroyLists();
     version_ = std::move(next);
     CreateLists();
+}
+
+void TVersionConfig::SetEditContext(const ui::TEditContext& context)
+{
+    ui::TEditContext c = context;
+    if (!c.Database)
+        c.Database = database_;
+    if (!c.Contracts)
+        c.Contracts = [this]() { return Contracts(); };
+    if (!c.Operations)
+        c.Operations = [this]() { return Operations(); };
+    if (!c.Sales)
+        c.Sales = [this]() { return Sales(); };
+    if (!c.NewContractInfo)
+        c.NewContractInfo = [this]() { return NewContractInfo(); };
+    if (!c.NewOperationInfo)
+        c.NewOperationInfo = [this]() { return NewOperationInfo(); };
+    if (!c.NewSaleInfo)
+        c.NewSaleInfo = [this]() { return NewSaleInfo(); };
+    if (!c.NewContracts)
+        c.NewContracts = [this]() { return NewContracts(); };
+    *editContext_ = std::move(c);
 }
 
 std::unique_ptr<TContractInfo> TVersionConfig::NewContractInfo()

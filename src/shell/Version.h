@@ -27,6 +27,7 @@ class TRepAncestorForm;
 }
 namespace ui {
 class TContractInfoFrame;
+struct TEditContext;
 }
 
 class TVersion
@@ -55,9 +56,13 @@ public:
     virtual report::TRepAncestorForm* CreateReports(QWidget* owner) = 0;
 
     TDatabase* Database() const { return database_; }
+    // What the editing dialogs are given (set by the holder; not owned).
+    void SetEditContext(const ui::TEditContext* context) { editContext_ = context; }
+    const ui::TEditContext& EditContext() const;
 
 private:
     TDatabase* database_;
+    const ui::TEditContext* editContext_ = nullptr;
 };
 
 // Interest only, compounded every 30 days.
@@ -136,6 +141,12 @@ public:
     // also when the variant stays the same. Lists taken from the previous ones are invalid.
     void SelectVersion(bool second);
 
+    // What the editing dialogs get besides the variant's lists and records: the reference books,
+    // the logged-in user, the message boxes (set by the main window). The lists and record
+    // factories it leaves empty are filled from this holder, so they always follow the variant.
+    void SetEditContext(const ui::TEditContext& context);
+    const ui::TEditContext& EditContext() const { return *editContext_; }
+
 private:
     void DestroyLists();
     void CreateLists();
@@ -146,6 +157,7 @@ private:
     std::unique_ptr<TSales> sales_;
     std::unique_ptr<TDebitors> debitors_;
     TDatabase* database_;
+    std::unique_ptr<ui::TEditContext> editContext_;
 };
 
 } // namespace zalogar

@@ -4,6 +4,10 @@
 #include "domain/PenaltyContracts.h"
 #include "shell/Version.h"
 #include "ui/ContractInfoFrame.h"
+#include "ui/dialogs/AddOpForm.h"
+#include "ui/dialogs/OrderEditForm.h"
+#include "reports/OpsReportUnit.h"
+#include "reports/PenaltyOpsReportUnit.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -105,16 +109,31 @@ TEST_F(VersionConfigTest, TheListsAreRebuiltEvenWithoutAChange)
     EXPECT_EQ(config.Operations()->MasterList(), nullptr);
 }
 
-TEST_F(VersionConfigTest, TheDebtPanelIsThatOfTheVariant)
+TEST_F(VersionConfigTest, TheWindowsAreThoseOfTheVariant)
 {
     TVersionConfig config(&t_->Db());
     QWidget owner;
-    std::unique_ptr<ui::TContractInfoFrame> first(config.CreateInfoFrame(&owner));
-    EXPECT_EQ(first->parentWidget(), &owner);
-    EXPECT_EQ(dynamic_cast<ui::TPenaltyContractInfoFrame*>(first.get()), nullptr);
+    std::unique_ptr<ui::TContractInfoFrame> frame(config.CreateInfoFrame(&owner));
+    EXPECT_EQ(frame->parentWidget(), &owner);
+    EXPECT_EQ(dynamic_cast<ui::TPenaltyContractInfoFrame*>(frame.get()), nullptr);
+    std::unique_ptr<QDialog> op(config.CreateOpEditor(&owner));
+    EXPECT_NE(dynamic_cast<ui::TAddOpForm*>(op.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<ui::TAddPenaltyOpForm*>(op.get()), nullptr);
+    std::unique_ptr<QDialog> editor(config.CreateContractEditor(&owner));
+    EXPECT_EQ(dynamic_cast<ui::TPenaltyOrderEditForm*>(editor.get()), nullptr);
+    std::unique_ptr<report::TRepAncestorForm> report(config.CreateOpsReport(&owner));
+    EXPECT_EQ(dynamic_cast<report::TPenaltyOpsReportForm*>(report.get()), nullptr);
+
     config.SelectVersion(true);
-    std::unique_ptr<ui::TContractInfoFrame> second(config.CreateInfoFrame(&owner));
-    EXPECT_NE(dynamic_cast<ui::TPenaltyContractInfoFrame*>(second.get()), nullptr);
+    frame.reset(config.CreateInfoFrame(&owner));
+    EXPECT_NE(dynamic_cast<ui::TPenaltyContractInfoFrame*>(frame.get()), nullptr);
+    op.reset(config.CreateOpEditor(&owner));
+    EXPECT_NE(dynamic_cast<ui::TAddPenaltyOpForm*>(op.get()), nullptr);
+    editor.reset(config.CreateContractEditor(&owner));
+    EXPECT_NE(dynamic_cast<ui::TPenaltyOrderEditForm*>(editor.get()), nullptr);
+    report.reset(config.CreateOpsReport(&owner));
+    EXPECT_NE(dynamic_cast<report::TPenaltyOpsReportForm*>(report.get()), nullptr);
+    EXPECT_EQ(config.EditContext().Contracts(), config.Contracts());
 }
 
 } // namespace
