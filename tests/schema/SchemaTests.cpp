@@ -600,3 +600,38 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     EXPECT_THROW(TDemoSeed::Run(db, o), Exception);
     EXPECT_EQ(Count(db, QStringLiteral("CLIENTS")), clients);
 }
+
+TEST(FirebirdDialect, LoginsAndPasswordsEnterStatementsQuoted)
+{
+    struct Case
+    {
+        const char* name;
+        QString actual;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"login upper-cased and quoted", TFirebirdDialect::QuoteLogin(QStringLiteral("ivanov")), QStringLiteral("\"IVANOV\"")},
+        {"inner double quote doubled", TFirebirdDialect::QuoteLogin(QStringLiteral("o\"neil")), QStringLiteral("\"O\"\"NEIL\"")},
+        {"literal quote doubled", TFirebirdDialect::QuoteLiteral(QStringLiteral("it's")), QStringLiteral("'it''s'")},
+        {"create user", TFirebirdDialect::CreateUserSql(QStringLiteral("a\"b"), QStringLiteral("p'w")),
+         QStringLiteral("CREATE USER \"A\"\"B\" PASSWORD 'p''w'")},
+        {"grant with admin option", TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, QStringLiteral("m"), true),
+         QStringLiteral("GRANT MASTERROLE TO \"M\" WITH ADMIN OPTION")},
+        {"revoke", TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, QStringLiteral("m")),
+         QStringLiteral("REVOKE AGENTROLE FROM \"M\"")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
+
+    const std::pair<QString, QString> refused[] = {
+        {QString(), QStringLiteral("pw")},
+        {QString(32, QLatin1Char('x')), QStringLiteral("pw")},
+        {QStringLiteral("a\nb"), QStringLiteral("pw")},
+        {QStringLiteral("agent"), QString()},
+        {QStringLiteral("agent"), QStringLiteral("пароль")},
+        {QStringLiteral("agent"), QStringLiteral("pw\n")},
+    };
+    for (const auto& [login, password] : refused)
+        EXPECT_THROW(TFirebirdDialect::CreateUserSql(login, password), Exception)
+            << login.toStdString() << " / " << password.toStdString();
+}
