@@ -131,6 +131,21 @@ TEST_F(PercRepTest, ALongPeriodRunsDownTheFirstColumnThenTheSecondAndOnToTheNext
         EXPECT_NE(c.band, TBandKind::DetailHeader);
 }
 
+TEST_F(PercRepTest, TheClosingLineStaysOnThePageOfTheLastRows)
+{
+    // 58 rows fill both columns of the first page; 58 + 74 the second page as well.
+    for (const auto& [days, pages] : {std::pair{57, 1u}, std::pair{56, 1u}, std::pair{57 + 74, 2u}}) {
+        const QDate from(2003, 3, 1);
+        const TPreparedReport rep = Prepare(contracts, 101, from, from.addDays(days - 1));
+        ASSERT_EQ(rep.pages.size(), pages) << days << " days";
+        int closing = 0;
+        for (const TPreparedCell& c : rep.pages.back().cells)
+            if (c.band == TBandKind::DetailFooter)
+                ++closing;
+        EXPECT_EQ(closing, 2) << days << " days";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window
 

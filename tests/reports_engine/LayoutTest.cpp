@@ -452,8 +452,13 @@ TEST(Layout, InterestTemplate)
                 << l.toStdString();
         EXPECT_GE(c->fontSize, TReportLayout::kMinFontSize);
     }
-    EXPECT_EQ(CellsOf(p, TBandKind::DetailHeader)[0]->fontSize, 10) << "\"День\" fits as it is";
-    EXPECT_LT(CellsOf(p, TBandKind::DetailHeader)[2]->fontSize, 10) << "\"основной сумме\" does not";
+    // The header prints in one small size, its long captions wrapped within the band's height.
+    for (const TPreparedCell* c : CellsOf(p, TBandKind::DetailHeader)) {
+        EXPECT_EQ(c->fontSize, 7);
+        EXPECT_LE(c->lines.size() * TReportLayout::LineHeight(c->fontSize, c->bold) + 2 * TReportLayout::kPadY,
+                  c->rect.height() + 0.01)
+            << c->text.toStdString();
+    }
     const TPreparedCell& title = p.cells.front();
     EXPECT_EQ(title.fontSize, 11);
     EXPECT_TRUE(title.bold);

@@ -219,6 +219,22 @@ void TRun::PlaceRow(const TBand& band)
     used_[col_] = true;
 }
 
+// How far below the band's top its cells print anything: text, fill or a border other than
+// the top one reach their cell's bottom; a cell with only a top border ends at its top.
+double PrintedExtent(const std::vector<TPreparedCell>& cells)
+{
+    double extent = 0;
+    for (const TPreparedCell& c : cells) {
+        const bool hasText = !(c.lines.isEmpty() || (c.lines.size() == 1 && c.lines.front().isEmpty()));
+        const unsigned below = c.borders & ~unsigned(TBorder::Top);
+        if (hasText || c.background.isValid() || below)
+            extent = std::max(extent, c.rect.bottom());
+        else if (c.borders & unsigned(TBorder::Top))
+            extent = std::max(extent, c.rect.top());
+    }
+    return extent;
+}
+
 void TRun::PlaceFooter(const TBand& band)
 {
     if (columns_ == 1) {
@@ -227,9 +243,12 @@ void TRun::PlaceFooter(const TBand& band)
     }
     double h = 0;
     const std::vector<TPreparedCell> cells = MakeBand(band, h);
+    // A footer fits when what it prints fits: a closing line drawn at its top edge needs no
+    // room below it, and moving it alone to a new page would print a page with only that line.
+    const double need = PrintedExtent(cells);
     bool fits = true;
     for (int c = 0; c < columns_; ++c)
-        if (used_[c] && y_[c] + h > bottom_ + 0.01)
+        if (used_[c] && y_[c] + need > bottom_ + 0.01)
             fits = false;
     if (!fits) {
         NewPage();
