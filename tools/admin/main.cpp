@@ -1,10 +1,13 @@
 #include "AdminCommands.h"
+#include "ReportCommand.h"
 
 #include <QCoreApplication>
 #include <QStringConverter>
 
 int main(int argc, char** argv)
 {
+    if (const auto code = zalogar::admin::RunReportCommand(argc, argv))
+        return *code;
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

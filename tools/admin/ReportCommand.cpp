@@ -1,0 +1,266 @@
+#include "ReportCommand.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/Schema.h"
+#include "domain/Clock.h"
+#include "domain/Contracts.h"
+#include "domain/PenaltyContracts.h"
+#include "reports/OpsReportData.h"
+#include "reports/ToSaleReportUnit.h"
+#include "reports/engine/ReportRenderer.h"
+#include "reports/engine/TemplateLoader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMap>
+#include <QStringConverter>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace zalogar::admin {
+
+namespace {
+
+enum : int { kOk = 0, kFailed = 1, kUsage = 2 };
+
+class EReportUsage : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+QString ReportHelp()
+{
+    return QStringLiteral(
+        "zalogar2-admin report — отчет в файл PDF без экрана\n"
+        "\n"
+        "  zalogar2-admin report percRep ПУТЬ --contract ID --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ\n"
+        "                 [--ops-only] [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Расчет процентов по договору за период (--ops-only: только границы и операции;\n"
+        "      --variant 2: договор со штрафом).\n"
+        "\n"
+        "  zalogar2-admin report debitorsRep ПУТЬ --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Залоги к реализации.\n"
+        "\n"
+        "Суммы и даты печатаются в русском формате. Для базы на сервере пароль администратора\n"
+        "берется из файла (первая строка) или первой строкой со стандартного ввода.\n");
+}
+
+struct TReportArgs
+{
+    QStringList positional;
+    QMap<QString, QString> options;
+};
+
+TReportArgs Parse(const QStringList& args)
+{
+    static const QStringList valued = {QStringLiteral("--contract"), QStringLiteral("--from"),
+                                       QStringLiteral("--to"),       QStringLiteral("--variant"),
+                                       QStringLiteral("--pdf"),      QStringLiteral("--user"),
+                                       QStringLiteral("--password-file")};
+    static const QStringList flags = {QStringLiteral("--ops-only")};
+    TReportArgs a;
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        if (!arg.startsWith(QStringLiteral("--"))) {
+            a.positional << arg;
+            continue;
+        }
+        QString value;
+        bool hasValue = false;
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            hasValue = true;
+        }
+        if (valued.contains(arg)) {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    throw EReportUsage(QStringLiteral("После %1 нужно значение").arg(arg));
+                value = args[++i];
+            }
+        } else if (flags.contains(arg)) {
+            if (hasValue)
+                throw EReportUsage(QStringLiteral("Параметр %1 не принимает значения").arg(arg));
+        } else {
+            throw EReportUsage(QStringLiteral("Неизвестный параметр %1").arg(arg));
+        }
+        if (a.options.contains(arg))
+            throw EReportUsage(QStringLiteral("Параметр %1 задан дважды").arg(arg));
+        a.options[arg] = value;
+    }
+    return a;
+}
+
+void Allow(const TReportArgs& a, const QStringList& allowed, const QString& report)
+{
+    for (auto it = a.options.cbegin(); it != a.options.cend(); ++it)
+        if (!allowed.contains(it.key()))
+            throw EReportUsage(QStringLiteral("Параметр %1 не относится к отчету %2").arg(it.key(), report));
+}
+
+QString Required(const TReportArgs& a, const QString& name)
+{
+    const QString v = a.options.value(name);
+    if (v.trimmed().isEmpty())
+        throw EReportUsage(QStringLiteral("Не задан %1").arg(name));
+    return v;
+}
+
+QDate DateArg(const TReportArgs& a, const QString& name)
+{
+    const QString text = Required(a, name);
+    const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        throw EReportUsage(QStringLiteral("%1: дата вида ДД.ММ.ГГГГ, а не \"%2\"").arg(name, text));
+    return d;
+}
+
+QString ReadPassword(const QString& file)
+{
+    QByteArray line;
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Не удалось открыть файл пароля \"%1\": %2").arg(file, f.errorString()));
+        line = f.readLine();
+    } else {
+        char buf[512];
+        if (fgets(buf, sizeof buf, stdin))
+            line = buf;
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        throw Exception(QStringLiteral("Не получен пароль администратора: укажите --password-file или передайте "
+                                       "его строкой на стандартный ввод"));
+    return QString::fromUtf8(line);
+}
+
+void Connect(TDatabase& db, const QString& path, const TReportArgs& a)
+{
+    TAdminCredentials admin;
+    if (a.options.contains(QStringLiteral("--user")))
+        admin.user = a.options.value(QStringLiteral("--user"));
+    if (TDatabase::IsLocalPath(path)) {
+        if (!QFileInfo::exists(path))
+            throw Exception(QStringLiteral("Файл базы данных \"%1\" не найден").arg(path));
+    } else {
+        admin.password = ReadPassword(a.options.value(QStringLiteral("--password-file")));
+    }
+    TSchema::ConnectAdmin(db, path, admin);
+}
+
+int PercRep(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a,
+          {QStringLiteral("--contract"), QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--ops-only"),
+           QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"),
+           QStringLiteral("--password-file")},
+          QStringLiteral("percRep"));
+    bool ok = false;
+    const int id = Required(a, QStringLiteral("--contract")).toInt(&ok);
+    if (!ok)
+        throw EReportUsage(QStringLiteral("--contract: номер CONTRACT_ID, а не \"%1\"")
+                               .arg(a.options.value(QStringLiteral("--contract"))));
+    const QDate from = DateArg(a, QStringLiteral("--from"));
+    const QDate to = DateArg(a, QStringLiteral("--to"));
+    const QString variant = a.options.value(QStringLiteral("--variant"), QStringLiteral("1"));
+    if (variant != QLatin1String("1") && variant != QLatin1String("2"))
+        throw EReportUsage(QStringLiteral("--variant: 1 или 2, а не \"%1\"").arg(variant));
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    // The variant's own list: its tables, its record class and its calculation.
+    std::unique_ptr<TContracts> list;
+    if (variant == QLatin1String("2"))
+        list = std::make_unique<TPenaltyContracts>(&db);
+    else
+        list = std::make_unique<TContracts>(&db);
+    const report::TPreparedReport rep = report::PrepareOpsReport(
+        *list, id, from, to, a.options.contains(QStringLiteral("--ops-only")), TClock::Today(),
+        QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("ReportCommand"));
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Отчет percRep по договору %1 (%2 стр.) записан в %3\n").arg(id).arg(rep.pages.size()).arg(pdf);
+    return kOk;
+}
+
+int DebitorsRep(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a, {QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          QStringLiteral("debitorsRep"));
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    report::TSqlDataSource query(&db, report::DebitorsSql());
+    const report::TPreparedReport rep = report::PrepareDebitorsReport(query);
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Отчет debitorsRep (%1 стр., выставлено залогов: %2) записан в %3\n")
+               .arg(rep.pages.size())
+               .arg(query.RowCount())
+               .arg(pdf);
+    return kOk;
+}
+
+int Run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    try {
+        if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+            (args.isEmpty() ? err : out) << ReportHelp();
+            return args.isEmpty() ? kUsage : kOk;
+        }
+        const TReportArgs a = Parse(args);
+        if (a.positional.size() != 2)
+            throw EReportUsage(QStringLiteral("Нужны имя отчета и путь к базе данных (файл или сервер:путь)"));
+        const QString name = a.positional.at(0);
+        report::TTemplateLoader::CheckAll();
+        if (name == QLatin1String("percRep"))
+            return PercRep(a, out);
+        if (name == QLatin1String("debitorsRep"))
+            return DebitorsRep(a, out);
+        throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep)").arg(name));
+    } catch (const EReportUsage& e) {
+        err << QStringLiteral("Ошибка: ") << e.Message() << "\n"
+            << QStringLiteral("Справка: zalogar2-admin report --help\n");
+        return kUsage;
+    } catch (const Exception& e) {
+        err << QStringLiteral("Ошибка: ") << e.Message() << "\n";
+        return kFailed;
+    } catch (const std::exception& e) {
+        err << QStringLiteral("Ошибка: ") << QString::fromLocal8Bit(e.what()) << "\n";
+        return kFailed;
+    }
+}
+
+} // namespace
+
+std::optional<int> RunReportCommand(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "report") != 0)
+        return std::nullopt;
+    // Text is measured and painted with the GUI's fonts; no display is needed for that.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // Printed reports carry the pawnshop's Russian number and date forms whatever the shell's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::System);
+    err.setEncoding(QStringConverter::System);
+    QStringList args = app.arguments();
+    args = args.mid(2);
+    const int code = Run(args, out, err);
+    out.flush();
+    err.flush();
+    return code;
+}
+
+} // namespace zalogar::admin
