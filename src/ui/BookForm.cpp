@@ -201,7 +201,7 @@ void TBookForm::FormShow()
     QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
     const QRect desk = screen->availableGeometry();
     const int w = std::min(130 + DBGrid1->ColumnsWidth(), desk.width() - 50);
-    resize(std::max(w, minimumWidth()), height());
+    resize(std::max(w, minimumWidth()), std::max(height(), std::min(480, desk.height() - 50)));
     move(desk.center() - QPoint(width() / 2, height() / 2));
 
     const QSignalBlocker block(FieldsCombo);

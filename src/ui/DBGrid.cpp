@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Money.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,6 +10,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+
+#include <cmath>
 
 namespace zalogar::ui {
 
@@ -49,6 +53,39 @@ void TRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logic
 
 namespace {
 
+// Sums listed in currency units (the lists divide by 100.00) are shown in the money form; rates
+// (the *_PERC columns) with digit groups and two decimals. Columns whose text a list computes
+// hold no number and keep that text.
+class TNumberDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const TDataSetModel*>(index.model());
+        if (!model || !model->DataSet())
+            return;
+        const TDataSet* ds = model->DataSet();
+        const QString& field = model->Column(index.column()).FieldName;
+        const int f = ds->FieldIndex(field);
+        if (f < 0 || !ds->Field(f).IsNumeric() || ds->Field(f).Scale != 2)
+            return;
+        const QVariant v = index.data(TDataSetModel::ValueRole);
+        bool ok = false;
+        const double units = v.toDouble(&ok);
+        if (v.isNull() || !ok)
+            return;
+        const auto hundredths = static_cast<std::int64_t>(std::llround(units * 100.0));
+        QString text = FormatMoney(hundredths);
+        if (field.endsWith(QStringLiteral("_PERC"), Qt::CaseInsensitive))
+            text.chop(4); // "у.е."
+        option->text = text;
+    }
+};
+
 void StyleView(QTableView* v)
 {
     v->setVerticalHeader(new TRowIndicator(v));
@@ -67,6 +104,7 @@ void StyleView(QTableView* v)
     v->setAlternatingRowColors(false);
     v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    v->setItemDelegate(new TNumberDelegate(v));
 }
 
 } // namespace
@@ -151,13 +189,33 @@ void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
     SyncFromDataSet();
 }
 
+int TDBGrid::ShownWidth(int column) const
+{
+    // The lists give widths for a small 8-point font; this font is wider, so the widths grow
+    // with it, and no column is narrower than its title or a whole date.
+    const QFontMetrics fm = fontMetrics();
+    const double scale = std::max(1.0, fm.averageCharWidth() / 5.0);
+    int w = int(std::lround(model_->ColumnWidth(column) * scale));
+    const QFontMetrics hm(horizontalHeader()->font());
+    w = std::max(w, hm.horizontalAdvance(model_->Column(column).Title) + 12);
+    if (const TDataSet* ds = model_->DataSet()) {
+        const int f = ds->FieldIndex(model_->Column(column).FieldName);
+        if (f >= 0 && (ds->Field(f).Type == TFieldType::Date || ds->Field(f).Type == TFieldType::DateTime))
+            w = std::max(w, fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 10);
+        else if (f >= 0 && ds->Field(f).IsNumeric() && ds->Field(f).Scale == 2)
+            w = std::max(w, fm.horizontalAdvance(QStringLiteral("00,00")) + 12);
+    }
+    return w;
+}
+
 void TDBGrid::ApplyWidths()
 {
     if (!model_)
         return;
     for (int i = 0; i < model_->columnCount(); ++i) {
-        setColumnWidth(i, model_->ColumnWidth(i));
-        frozen_->setColumnWidth(i, model_->ColumnWidth(i));
+        const int w = ShownWidth(i);
+        setColumnWidth(i, w);
+        frozen_->setColumnWidth(i, w);
     }
 }
 

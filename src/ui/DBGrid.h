@@ -90,6 +90,7 @@ private:
     void UpdateFrozenGeometry();
     void SyncFromDataSet();
     void ApplyWidths();
+    int ShownWidth(int column) const;
     int FixedWidth() const;
 
     QPointer<TDataSet> dataSet_;

@@ -1,0 +1,21 @@
+#!/bin/bash
+# Pictures of the main windows on a demo database, for review: screenshots/*.png.
+#   tools/screenshots.sh [CONTRACTS]      (default 3000 demo contracts)
+# Uses the build in $ZALOGAR_BUILD_DIR (default build/); runs under Xvfb.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
+COUNT="${1:-3000}"
+OUT="$ROOT/screenshots"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+cmake --build "$BUILD" --target zalogar2-admin zalogar2-screenshots -j4 >/dev/null
+DB="$WORK/DEMO.FDB"
+"$BUILD/tools/admin/zalogar2-admin" create-db "$DB" >/dev/null
+"$BUILD/tools/admin/zalogar2-admin" seed-demo "$DB" --contracts "$COUNT" >/dev/null
+mkdir -p "$OUT"
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb \
+  "$BUILD/tests/ui/zalogar2-screenshots" "$DB" "$OUT" MASTER master
