@@ -9,6 +9,7 @@
 #include "ui/dialogs/OrderEditForm.h"
 #include "ui/dialogs/SaleForm.h"
 #include "ui/dialogs/ToSaleForm.h"
+#include "shell/Version.h"
 
 #include <QDialog>
 
@@ -28,7 +29,34 @@ int CurrentValue(TDataSet* set, const QString& field)
     return set->Value(field).toInt();
 }
 
+template <class T>
+T* Expect(QDialog* dialog, const char* what)
+{
+    if (auto* d = dynamic_cast<T*>(dialog))
+        return d;
+    delete dialog;
+    throw EAssertionFailed(QStringLiteral("Вариант программы создал не тот диалог: ожидался ") +
+                           QLatin1String(what) + Z_INFO("ContractCommands"));
+}
+
 } // namespace
+
+TCommandContext VersionCommandContext(const TEditContext& edit, std::function<TVersionConfig*()> config,
+                                      std::function<TDataSetWrapper*()> masterList,
+                                      std::function<void()> refreshDebt)
+{
+    TCommandContext c;
+    c.Edit = edit;
+    c.CreateContractEditor = [config](QWidget* owner) {
+        return Expect<TOrderEditForm>(config()->CreateContractEditor(owner), "TOrderEditForm");
+    };
+    c.CreateOpEditor = [config](QWidget* owner) {
+        return Expect<TAddOpForm>(config()->CreateOpEditor(owner), "TAddOpForm");
+    };
+    c.MasterList = std::move(masterList);
+    c.RefreshDebt = std::move(refreshDebt);
+    return c;
+}
 
 TContractCommands::TContractCommands(QWidget* parent, TCommandContext context)
     : parent_(parent), context_(std::move(context))

@@ -15,6 +15,7 @@ class QWidget;
 namespace zalogar {
 class TDataSet;
 class TDataSetWrapper;
+class TVersionConfig;
 }
 
 namespace zalogar::ui {
@@ -36,6 +37,11 @@ struct TCommandContext
     // Shows a dialog modally (exec); tests answer the dialog here.
     std::function<int(QDialog& dialog)> ShowModal;
 };
+
+// The dialogs of the variant held by config() (CreateContractEditor, CreateOpEditor).
+TCommandContext VersionCommandContext(const TEditContext& edit, std::function<TVersionConfig*()> config,
+                                      std::function<TDataSetWrapper*()> masterList,
+                                      std::function<void()> refreshDebt);
 
 class TContractCommands
 {

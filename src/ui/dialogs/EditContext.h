@@ -25,6 +25,7 @@ class TOperationInfo;
 class TOperations;
 class TSaleInfo;
 class TSales;
+class TVersionConfig;
 } // namespace zalogar
 
 namespace zalogar::ui {
@@ -60,5 +61,16 @@ struct TEditContext
     TChooser Choose = ChooseInBook;
     TMessageBoxes Boxes = TMessageBoxes::Standard();
 };
+
+// The context of the variant held by config() at the moment of each call (the holder's
+// variant and lists are replaced by a change of variant).
+TEditContext VersionEditContext(std::function<TVersionConfig*()> config, TClients* clients, TAgents* agents,
+                                std::function<QString()> loggedUser, std::function<bool()> isMasterUser);
+
+// The variant's factory creates the dialogs with an owner only: the main window installs the
+// context on itself, and a dialog finds it through its owner (or the owner's ancestors).
+void InstallEditContext(QWidget* window, const TEditContext& context);
+// Raises EAssertionFailed when neither the owner nor an ancestor carries a context.
+const TEditContext& EditContextOf(QWidget* owner);
 
 } // namespace zalogar::ui
