@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -707,36 +708,56 @@ void TContracts::ForEachDebt(const QDate& date, const std::function<void(int id,
         q.finish();
     }
 
-    QSqlQuery q = db->Exec(QStringLiteral("select DEPOSIT_ID, OP_ID, OP_DATE, OP_SUM, OP_PERC_SUM, ") +
+    // Read in storage order and sorted here: far cheaper than a sort by the server, which on a
+    // million operations takes most of the time.
+    struct TOpRow
+    {
+        int contractId;
+        calc::Operation op;
+    };
+    std::vector<TOpRow> all;
+    {
+        QSqlQuery q = db->Exec(QStringLiteral("select DEPOSIT_ID, OP_ID, OP_DATE, OP_SUM, OP_PERC_SUM, ") +
                                PenaltySumColumn() + QStringLiteral(" from ") + operationsTable_ +
-                               QStringLiteral(" where OP_DATE <= ? order by DEPOSIT_ID, OP_DATE, OP_ID"),
-                           {date});
+                               QStringLiteral(" where DEPOSIT_ID is not null and OP_DATE is not null"));
+        const calc::Day last = DayOf(date);
+        while (q.next()) {
+            TOpRow r;
+            r.op.opDate = DayOf(q.value(2).toDate());
+            if (r.op.opDate > last)
+                continue;
+            r.contractId = q.value(0).toInt();
+            r.op.opId = q.value(1).toInt();
+            r.op.opSum = MoneyFromValue(q.value(3));
+            r.op.opPercSum = MoneyFromValue(q.value(4));
+            r.op.opPenaltySum = MoneyFromValue(q.value(5));
+            all.push_back(r);
+        }
+        q.finish();
+    }
+    if (tr)
+        tr->Commit();
+    std::sort(all.begin(), all.end(), [](const TOpRow& a, const TOpRow& b) {
+        if (a.contractId != b.contractId)
+            return a.contractId < b.contractId;
+        if (a.op.opDate != b.op.opDate)
+            return a.op.opDate < b.op.opDate;
+        return a.op.opId < b.op.opId;
+    });
+
     const calc::Calculator& calc = Calculator();
     const calc::Day day = DayOf(date);
     std::vector<calc::Operation> ops;
-    bool pending = q.next();
+    auto next = all.cbegin();
     for (const TContractRow& c : contracts) {
         ops.clear();
         // Operations of contracts that no longer exist sort before the next contract: skipped.
-        while (pending && !q.isNull(0) && q.value(0).toInt() < c.id)
-            pending = q.next();
-        while (pending && (q.isNull(0) || q.value(0).toInt() == c.id)) {
-            if (!q.isNull(0)) {
-                calc::Operation op;
-                op.opId = q.value(1).toInt();
-                op.opDate = DayOf(DateFromValue(q.value(2)));
-                op.opSum = MoneyFromValue(q.value(3));
-                op.opPercSum = MoneyFromValue(q.value(4));
-                op.opPenaltySum = MoneyFromValue(q.value(5));
-                ops.push_back(op);
-            }
-            pending = q.next();
-        }
+        while (next != all.cend() && next->contractId < c.id)
+            ++next;
+        for (; next != all.cend() && next->contractId == c.id; ++next)
+            ops.push_back(next->op);
         visit(c.id, calc.GetDebt(c.terms, ops, day, nullptr));
     }
-    q.finish();
-    if (tr)
-        tr->Commit();
 }
 
 // ---------------------------------------------------------------------------------------------
