@@ -89,12 +89,10 @@ TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(ow
     connect(DateEdit, &TDateEdit::Changed, this, Command([this] { UpdateDebts(); }));
     ClientEdit = new QLineEdit(this);
     ClientEdit->setObjectName(QStringLiteral("ClientEdit"));
-    ClientEdit->setReadOnly(true);
-    ClientEdit->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayField(ClientEdit);
     AgentEdit = new QLineEdit(this);
     AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    AgentEdit->setReadOnly(true);
-    AgentEdit->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayField(AgentEdit);
     OpTypeCombo = new QComboBox(this);
     OpTypeCombo->setObjectName(QStringLiteral("OpTypeCombo"));
     OpTypeCombo->addItem(QStringLiteral("Погашение кредита"));
@@ -136,7 +134,8 @@ TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(ow
     addRow(QStringLiteral("Проценты"), PercDebtLab);
     debtRow_ = row;
     ++row; // the second variant's penalty line
-    addRow(QStringLiteral("Примечание"), NoteMemo);
+    grid_->addWidget(TopLabel(QStringLiteral("Примечание"), NoteMemo, this), row, 0);
+    grid_->addWidget(NoteMemo, row++, 1);
     grid_->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -7,6 +7,9 @@
 #include "ui/widgets/NumberEdit.h"
 
 #include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QWidget>
 
 #include <cmath>
@@ -43,6 +46,24 @@ void RunSave(QWidget* dialog, const TEditContext& context, const std::function<v
     } catch (...) {
         ShowCurrentException();
     }
+}
+
+void MakeDisplayField(QLineEdit* edit)
+{
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    edit->setPalette(p);
+}
+
+QWidget* TopLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setContentsMargins(0, 4, 0, 0);
+    return l;
 }
 
 std::int64_t RecordNumber(const TDBRecord& record, const QString& column)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace zalogar {
@@ -40,6 +41,12 @@ void CheckFits(std::int64_t value, QWidget* control, const QString& caption);
 // Runs a save: an input failure is shown in an error box, any other failure goes to the
 // application's error display; the dialog stays open in both cases.
 void RunSave(QWidget* dialog, const TEditContext& context, const std::function<void()>& save);
+
+// A text the user reads but never types: read-only, out of the tab order, on the window's
+// background so that it does not look like an input.
+void MakeDisplayField(QLineEdit* edit);
+// A label for a multi-line field, at its top.
+QWidget* TopLabel(const QString& text, QWidget* buddy, QWidget* parent);
 
 // Values of a loaded record (Load leaves texts): empty or absent give 0, "" or an invalid date.
 std::int64_t RecordNumber(const TDBRecord& record, const QString& column);

@@ -67,8 +67,7 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     ClientEdit->setObjectName(QStringLiteral("ClientEdit"));
     AgentEdit = new QLineEdit(this);
     AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    AgentEdit->setReadOnly(true);
-    AgentEdit->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayField(AgentEdit);
     SubjPriceEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
     SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
     DepositSumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
@@ -123,7 +122,8 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     grid_->addWidget(OffCheck, row++, 1);
     addRow(QStringLiteral("Предмет залога"), SubjEdit);
     addRow(QStringLiteral("Место нахождения"), PlaceEdit);
-    addRow(QStringLiteral("Примечание"), NoteMemo);
+    grid_->addWidget(TopLabel(QStringLiteral("Примечание"), NoteMemo, this), row, 0);
+    grid_->addWidget(NoteMemo, row++, 1, 1, 3);
     grid_->addWidget(StateLab, row, 0);
     grid_->addWidget(StateLookup, row, 1, 1, 3);
     grid_->setColumnStretch(1, 1);

@@ -61,8 +61,7 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
     AgentEdit = new QLineEdit(this);
     AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    AgentEdit->setReadOnly(true);
-    AgentEdit->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayField(AgentEdit);
     SalePercEdit = new QLineEdit(QStringLiteral("10"), this);
     SalePercEdit->setObjectName(QStringLiteral("SalePercEdit"));
     SalePerc2Edit = new QLineEdit(QStringLiteral("2"), this);
@@ -81,7 +80,8 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
     SubjPriceEdit = new QLineEdit(this);
     SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
-    SubjPriceEdit->setReadOnly(true);
+    MakeDisplayField(SubjPriceEdit);
+    SubjPriceEdit->setFocusPolicy(Qt::StrongFocus); // last in the tab order, for copying
     SubjPriceEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NoteMemo = new QPlainTextEdit(this);
     NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
@@ -127,7 +127,7 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     grid->addWidget(PercDebtLab, 5, 1);
     grid->addWidget(new QLabel(QStringLiteral("Прибыль"), this), 5, 2);
     grid->addWidget(CSaldoLab, 5, 3);
-    grid->addWidget(label(QStringLiteral("Примечание"), NoteMemo), 6, 0);
+    grid->addWidget(TopLabel(QStringLiteral("Примечание"), NoteMemo, this), 6, 0);
     grid->addWidget(NoteMemo, 6, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);

@@ -31,13 +31,13 @@ TToSaleForm::TToSaleForm(QWidget* owner, const TEditContext& context) : QDialog(
     connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
     AgentEdit = new QLineEdit(this);
     AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    AgentEdit->setReadOnly(true);
-    AgentEdit->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayField(AgentEdit);
     SumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
     SubjPriceEdit = new QLineEdit(this);
     SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
-    SubjPriceEdit->setReadOnly(true);
+    MakeDisplayField(SubjPriceEdit);
+    SubjPriceEdit->setFocusPolicy(Qt::StrongFocus); // last in the tab order, for copying
     SubjPriceEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     NoteMemo = new QPlainTextEdit(this);
     NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
@@ -56,7 +56,7 @@ TToSaleForm::TToSaleForm(QWidget* owner, const TEditContext& context) : QDialog(
     form->addRow(QStringLiteral("Агент"), AgentEdit);
     form->addRow(QStringLiteral("Цена реализации"), SumEdit);
     form->addRow(QStringLiteral("Оценочная стоимость"), SubjPriceEdit);
-    form->addRow(QStringLiteral("Примечание"), NoteMemo);
+    form->addRow(TopLabel(QStringLiteral("Примечание"), NoteMemo, this), NoteMemo);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(AddBtn);
