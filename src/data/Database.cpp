@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 
 namespace zalogar {
 
@@ -24,13 +29,33 @@ void TReadTransaction::Rollback()
 
 namespace {
 QAtomicInt connectionCounter;
+
+// The client library converts the login and password from the process's character set to
+// UTF-8. A program without a UTF-8 character set (no locale set up yet, or a C locale) would
+// have every Cyrillic password refused, so make sure there is one.
+void EnsureUtf8CharacterSet()
+{
+    static const bool done = [] {
+        auto isUtf8 = [] {
+            const char* cs = nl_langinfo(CODESET);
+            return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+        };
+        if (!isUtf8())
+            std::setlocale(LC_CTYPE, "");
+        if (!isUtf8())
+            std::setlocale(LC_CTYPE, "C.UTF-8");
+        return true;
+    }();
+    Q_UNUSED(done);
 }
+} // namespace
 
 TDatabase::TDatabase(QObject* parent)
     : QObject(parent),
       connectionName_(QStringLiteral("zalogar-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
       selectTransact_(std::make_unique<TReadTransaction>(this))
 {
+    EnsureUtf8CharacterSet();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
 }
 
@@ -55,7 +80,12 @@ bool TDatabase::IsLocalPath(const QString& name)
     // "C:\..." is a drive letter; "host:path" has a host of more than one character.
     if (colon == 1)
         return true;
+    // "host/port:path" names a server on another port; a slash before the first colon is
+    // otherwise part of a local path.
     const QString host = name.left(colon);
+    static const QRegularExpression hostPort(QStringLiteral("^[^/\\\\]+/\\d+$"));
+    if (hostPort.match(host).hasMatch())
+        return false;
     return host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('\\'));
 }
 

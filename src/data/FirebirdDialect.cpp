@@ -45,12 +45,11 @@ void CheckPassword(const QString& password)
 {
     if (password.isEmpty())
         throw Exception(QStringLiteral("Не задан пароль") + Z_INFO("FirebirdDialect"));
-    // The client passes the password at login in the connection's character set and the
-    // server refuses non-ASCII bytes there, so such a user could never log in.
+    // Control characters cannot be typed at the login dialog and would make a user nobody can
+    // log in as. Cyrillic letters are fine: logins travel in UTF-8.
     for (const QChar c : password) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            throw Exception(QStringLiteral("Пароль может содержать только латинские буквы, цифры, пробел и знаки "
-                                           "препинания")
+        if (c.unicode() < 0x20)
+            throw Exception(QStringLiteral("Пароль не может содержать управляющие символы")
                             + Z_INFO("FirebirdDialect"));
     }
 }

@@ -4,6 +4,8 @@
 #include "data/FirebirdDialect.h"
 
 #include <QAtomicInt>
+#include <QCryptographicHash>
+#include <QLockFile>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -33,6 +35,35 @@ QString ServerDir()
 {
     const QString env = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR");
     return env.isEmpty() ? QStringLiteral("/var/lib/firebird/3.0/data") : env;
+}
+
+// Creating a database from the scripts takes seconds; every embedded test copies one made
+// once per version of the scripts instead. The file name carries a hash of the scripts, so a
+// changed script makes a new template.
+QString EmbeddedTemplate(const TSchema& schema, const QString& dir)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const TSchemaScript& script : schema.Scripts()) {
+        QFile f(script.path);
+        if (f.open(QIODevice::ReadOnly))
+            hash.addData(f.readAll());
+        hash.addData(script.fileName.toUtf8());
+    }
+    const QString path =
+        dir + QStringLiteral("/template-") + QString::fromLatin1(hash.result().toHex().left(16)) + QStringLiteral(".fdb");
+    if (QFileInfo::exists(path))
+        return path;
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    lock.lock();
+    if (!QFileInfo::exists(path)) {
+        const QString building = path + QStringLiteral(".building-") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(building);
+        schema.CreateDatabase(building, TAdminCredentials{});
+        if (!QFile::rename(building, path))
+            throw Exception(QStringLiteral("Could not move the template database to %1").arg(path));
+    }
+    return path;
 }
 
 } // namespace
@@ -91,7 +122,10 @@ TTestDatabase::TTestDatabase(Kind kind, const QString& tag) : kind_(kind), db_(s
     const TSchema schema;
     if (kind == Kind::Embedded) {
         name_ = UniqueTempPath(tag);
-        schema.CreateDatabase(name_, admin_);
+        const QString tmpl = EmbeddedTemplate(schema, TestTempDir());
+        if (!QFile::copy(tmpl, name_))
+            throw Exception(QStringLiteral("Could not copy the template database to %1").arg(name_));
+        QFile::setPermissions(name_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     } else {
         admin_.password = SysdbaPassword();
         name_ = ServerHost() + QLatin1Char(':') + ServerDir() + QStringLiteral("/zalogar-test-") + tag

@@ -63,6 +63,9 @@ TEST(Connection, LocalAndRemoteNames)
          QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB")},
         {QStringLiteral("server:/var/lib/z.fdb"), false, QStringLiteral("server"),
          QStringLiteral("/var/lib/z.fdb")},
+        {QStringLiteral("localhost/3051:/db.fdb"), false, QStringLiteral("localhost/3051"),
+         QStringLiteral("/db.fdb")},
+        {QStringLiteral("./data/base:1.fdb"), true, {}, QStringLiteral("./data/base:1.fdb")},
     };
     for (const Case& c : cases) {
         TDatabase db;
