@@ -434,7 +434,18 @@ double TReportLayout::LineHeight(double pointSize, bool bold)
 
 double TReportLayout::TextWidth(const QString& text, double pointSize, bool bold)
 {
-    return Metrics(pointSize, bold).horizontalAdvance(text);
+    // Report columns repeat the same few texts ("0,00", captions) thousands of times, and
+    // shaping a text is the dearest step of the layout.
+    static std::map<std::pair<int, bool>, QHash<QString, double>> widths;
+    QHash<QString, double>& cache = widths[{int(pointSize * 100), bold}];
+    auto it = cache.constFind(text);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 50000)
+        cache.clear();
+    const double w = Metrics(pointSize, bold).horizontalAdvance(text);
+    cache.insert(text, w);
+    return w;
 }
 
 QStringList TReportLayout::WrapText(const QString& text, double width, double pointSize, bool bold)

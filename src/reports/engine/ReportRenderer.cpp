@@ -39,6 +39,9 @@ void TReportRenderer::PaintPage(QPainter& painter, const TPreparedPage& page)
     QPen pen(Qt::black);
     pen.setWidthF(1.0);
     pen.setCapStyle(Qt::SquareCap);
+    bool fontSet = false;
+    double fontSize = 0;
+    bool bold = false;
     for (const TPreparedCell& c : page.cells) {
         if (c.background.isValid())
             painter.fillRect(c.rect, c.background);
@@ -56,8 +59,13 @@ void TReportRenderer::PaintPage(QPainter& painter, const TPreparedPage& page)
         }
         if (c.lines.isEmpty() || (c.lines.size() == 1 && c.lines.front().isEmpty()))
             continue;
-        QFont f = TReportLayout::Font(c.fontSize * fontScale, c.bold);
-        painter.setFont(f);
+        // Most cells share one look: the font and pen change only when it does.
+        if (!fontSet || c.fontSize != fontSize || c.bold != bold) {
+            painter.setFont(TReportLayout::Font(c.fontSize * fontScale, c.bold));
+            fontSize = c.fontSize;
+            bold = c.bold;
+            fontSet = true;
+        }
         painter.setPen(Qt::black);
         const double lh = TReportLayout::LineHeight(c.fontSize, c.bold);
         const double textH = lh * c.lines.size();
