@@ -207,8 +207,9 @@ TEST_F(AddOpTest, EditingAnIncreaseOrARepaymentUnchangedStoresTheSameValues)
         EXPECT_EQ(g.AgentEdit->text(), kMaster);
         EXPECT_EQ(g.DateEdit->Date(), day_);
         EXPECT_EQ(g.NoteMemo->toPlainText(), QStringLiteral("первая"));
-        if (kind == TAddOpForm::Repayment)
+        if (kind == TAddOpForm::Repayment) {
             EXPECT_EQ(g.PercDebt(), 3000); // the operation's own part added back
+        }
         g.AddBtnClick();
         EXPECT_EQ(g.result(), QDialog::Accepted);
         const std::vector<StoredOp> after = Ops();

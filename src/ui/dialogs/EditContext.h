@@ -67,10 +67,4 @@ struct TEditContext
 TEditContext VersionEditContext(std::function<TVersionConfig*()> config, TClients* clients, TAgents* agents,
                                 std::function<QString()> loggedUser, std::function<bool()> isMasterUser);
 
-// The variant's factory creates the dialogs with an owner only: the main window installs the
-// context on itself, and a dialog finds it through its owner (or the owner's ancestors).
-void InstallEditContext(QWidget* window, const TEditContext& context);
-// Raises EAssertionFailed when neither the owner nor an ancestor carries a context.
-const TEditContext& EditContextOf(QWidget* owner);
-
 } // namespace zalogar::ui
