@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace zalogar;
@@ -381,6 +383,118 @@ TEST_F(EmbeddedSchema, LogRecordsInsertUpdateDeleteWithTableUserAndValues)
         << "the agents' log leaves the password column out";
 }
 
+TEST_F(EmbeddedSchema, EveryDataTableLogsInsertUpdateAndDelete)
+{
+    const int agent = AddAgentRow(db(), QStringLiteral("LOGGER"));
+    const int client = AddClient(db(), QStringLiteral("Журналов"));
+    // A contract without its deposit, so that no cascade adds rows of another table.
+    auto bareContract = [this](const QString& table, const QString& number) {
+        const int id = TFirebirdDialect::NextContractId(db());
+        db().Exec(QStringLiteral("INSERT INTO %1 (CONTRACT_ID, CONTRACT_DATE, CONTRACT_NUM) VALUES (?, ?, ?)").arg(table),
+                  {id, QDate(2024, 3, 1), number});
+        return id;
+    };
+    struct Case
+    {
+        QString table;
+        QString key;
+        std::function<int()> insert; // returns the new row's key
+        QString update;              // one parameter: the key
+        QString deleteSql;           // one parameter: the key
+    };
+    const Case cases[] = {
+        {QStringLiteral("CONTRACTS"), QStringLiteral("CONTRACT_ID"),
+         [&] { return bareContract(QStringLiteral("CONTRACTS"), QStringLiteral("L1")); },
+         QStringLiteral("UPDATE CONTRACTS SET NOTE = 'изменено' WHERE CONTRACT_ID = ?"),
+         QStringLiteral("DELETE FROM CONTRACTS WHERE CONTRACT_ID = ?")},
+        {QStringLiteral("PENALTY_CONTRACTS"), QStringLiteral("CONTRACT_ID"),
+         [&] { return bareContract(QStringLiteral("PENALTY_CONTRACTS"), QStringLiteral("L2")); },
+         QStringLiteral("UPDATE PENALTY_CONTRACTS SET NOTE = 'изменено' WHERE CONTRACT_ID = ?"),
+         QStringLiteral("DELETE FROM PENALTY_CONTRACTS WHERE CONTRACT_ID = ?")},
+        {QStringLiteral("DEPOSITS"), QStringLiteral("CONTRACT_ID"),
+         [&] {
+             const int c = bareContract(QStringLiteral("CONTRACTS"), QStringLiteral("L3"));
+             db().Exec(QStringLiteral("INSERT INTO DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, OFF_FLAG) VALUES (?, 100, 0)"), {c});
+             return c;
+         },
+         QStringLiteral("UPDATE DEPOSITS SET DEPOSIT_SUBJ = 'изменено' WHERE CONTRACT_ID = ?"),
+         QStringLiteral("DELETE FROM DEPOSITS WHERE CONTRACT_ID = ?")},
+        {QStringLiteral("PENALTY_DEPOSITS"), QStringLiteral("CONTRACT_ID"),
+         [&] {
+             const int c = bareContract(QStringLiteral("PENALTY_CONTRACTS"), QStringLiteral("L4"));
+             db().Exec(QStringLiteral("INSERT INTO PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, OFF_FLAG, PENALTY_PERC) "
+                                      "VALUES (?, 100, 0, 50)"),
+                       {c});
+             return c;
+         },
+         QStringLiteral("UPDATE PENALTY_DEPOSITS SET DEPOSIT_SUBJ = 'изменено' WHERE CONTRACT_ID = ?"),
+         QStringLiteral("DELETE FROM PENALTY_DEPOSITS WHERE CONTRACT_ID = ?")},
+        {QStringLiteral("OPERATIONS"), QStringLiteral("OP_ID"),
+         [&] {
+             const int c = bareContract(QStringLiteral("CONTRACTS"), QStringLiteral("L5"));
+             AddOperation(db(), kFirstVariant, c, client, agent, 100, 10);
+             return LastId(db(), QStringLiteral("OPERATIONS"), QStringLiteral("OP_ID"));
+         },
+         QStringLiteral("UPDATE OPERATIONS SET OP_INFO = 'изменено' WHERE OP_ID = ?"),
+         QStringLiteral("DELETE FROM OPERATIONS WHERE OP_ID = ?")},
+        {QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID"),
+         [&] {
+             const int c = bareContract(QStringLiteral("PENALTY_CONTRACTS"), QStringLiteral("L6"));
+             AddOperation(db(), kPenaltyVariant, c, client, agent, 100, 10);
+             return LastId(db(), QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID"));
+         },
+         QStringLiteral("UPDATE PENALTY_OPERATIONS SET OP_INFO = 'изменено' WHERE OP_ID = ?"),
+         QStringLiteral("DELETE FROM PENALTY_OPERATIONS WHERE OP_ID = ?")},
+        {QStringLiteral("SALES"), QStringLiteral("CONTRACT_ID"),
+         [&] {
+             const int c = bareContract(QStringLiteral("CONTRACTS"), QStringLiteral("L7"));
+             db().Exec(QStringLiteral("INSERT INTO SALES VALUES (?, ?, 120000, 7, 9, NULL)"), {c, agent});
+             return c;
+         },
+         QStringLiteral("UPDATE SALES SET SALE_INFO = 'изменено' WHERE CONTRACT_ID = ?"),
+         QStringLiteral("DELETE FROM SALES WHERE CONTRACT_ID = ?")},
+        {QStringLiteral("TOSALE"), QStringLiteral("CONTRACT_ID"),
+         [&] {
+             const int c = bareContract(QStringLiteral("CONTRACTS"), QStringLiteral("L8"));
+             db().Exec(QStringLiteral("INSERT INTO TOSALE VALUES (?, ?, 90000, NULL)"), {c, agent});
+             return c;
+         },
+         QStringLiteral("UPDATE TOSALE SET TOSALE_INFO = 'изменено' WHERE CONTRACT_ID = ?"),
+         QStringLiteral("DELETE FROM TOSALE WHERE CONTRACT_ID = ?")},
+        {QStringLiteral("CLIENTS"), QStringLiteral("CLIENT_ID"),
+         [&] { return AddClient(db(), QStringLiteral("Временный")); },
+         QStringLiteral("UPDATE CLIENTS SET CLIENT_INFO = 'изменено' WHERE CLIENT_ID = ?"),
+         QStringLiteral("DELETE FROM CLIENTS WHERE CLIENT_ID = ?")},
+        {QStringLiteral("AGENTS"), QStringLiteral("AGENT_ID"),
+         [&] { return AddAgentRow(db(), QStringLiteral("TEMP")); },
+         QStringLiteral("UPDATE AGENTS SET AGENT_NAME = 'изменено' WHERE AGENT_ID = ?"),
+         QStringLiteral("DELETE FROM AGENTS WHERE AGENT_ID = ?")},
+        {QStringLiteral("PLACES"), QStringLiteral("PLACE_ID"),
+         [&] { return AddPlace(db(), QStringLiteral("Временное")); },
+         QStringLiteral("UPDATE PLACES SET PLACE_NAME = 'изменено' WHERE PLACE_ID = ?"),
+         QStringLiteral("DELETE FROM PLACES WHERE PLACE_ID = ?")},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.table.toStdString();
+        db().Exec(QStringLiteral("DELETE FROM LOG"));
+        const int key = c.insert();
+        db().Exec(c.update, {key});
+        db().Exec(c.deleteSql, {key});
+        QSqlQuery q = db().Exec(QStringLiteral("SELECT LOG_TYPE, TRIM(LOG_USER), LOG_INFO FROM LOG WHERE LOG_TABLE = ? "
+                                               "ORDER BY LOG_TYPE"),
+                                {c.table});
+        QList<int> types;
+        while (q.next()) {
+            types << q.value(0).toInt();
+            EXPECT_EQ(q.value(1).toString(), QStringLiteral("SYSDBA")) << name;
+            const QString info = q.value(2).toString();
+            EXPECT_TRUE(info.startsWith(QStringLiteral("%1=%2;").arg(c.key).arg(key))) << name << ": " << info.toStdString();
+            EXPECT_EQ(info.contains(QStringLiteral("=изменено")), types.last() == 2) << name << ": " << info.toStdString();
+        }
+        EXPECT_EQ(types, (QList<int>{1, 2, 3})) << name;
+    }
+}
+
 TEST_F(EmbeddedSchema, CyrillicUpperLikeAndOrder)
 {
     for (const char* name : {"яковлев яков", "Борисов Борис", "иванов иван", "Абрамов Абрам", "ёлкин пётр"})
@@ -628,10 +742,12 @@ TEST(FirebirdDialect, LoginsAndPasswordsEnterStatementsQuoted)
         {QString(32, QLatin1Char('x')), QStringLiteral("pw")},
         {QStringLiteral("a\nb"), QStringLiteral("pw")},
         {QStringLiteral("agent"), QString()},
-        {QStringLiteral("agent"), QStringLiteral("пароль")},
         {QStringLiteral("agent"), QStringLiteral("pw\n")},
     };
     for (const auto& [login, password] : refused)
         EXPECT_THROW(TFirebirdDialect::CreateUserSql(login, password), Exception)
             << login.toStdString() << " / " << password.toStdString();
+    // Cyrillic letters and quotes are fine: the literal doubles the quote.
+    EXPECT_EQ(TFirebirdDialect::CreateUserSql(QStringLiteral("agent"), QStringLiteral("Пар'оль!")),
+              QStringLiteral("CREATE USER \"AGENT\" PASSWORD 'Пар''оль!'"));
 }
