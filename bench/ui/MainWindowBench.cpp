@@ -1,0 +1,295 @@
+// The main window on the 100 000-contract demonstration database: from the login to the
+// contract list shown, and from a keystroke in a filter field to the refreshed list.
+//
+// The database is ZALOGAR_BENCH_DB when set (a local file or host:path; login MASTER with
+// ZALOGAR_BENCH_PASSWORD, default "master"), otherwise one made once in the build folder
+// with the demonstration data and kept for later runs. Run with QT_QPA_PLATFORM=offscreen.
+//
+// Times end when the contract grid has painted its rows, so they hold everything the user
+// waits for: the statements, the rows read, the model reset, the column layout and the paint.
+
+#include "data/Database.h"
+#include "data/DataSet.h"
+#include "data/DemoSeed.h"
+#include "data/Schema.h"
+#include "shell/MainData.h"
+#include "ui/DBGrid.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/LoginDialog.h"
+#include "ui/OrderView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+using namespace zalogar;
+
+namespace {
+
+constexpr int kContracts = 100000;
+
+QString g_database;
+QString g_login = QStringLiteral("MASTER");
+QString g_password = QStringLiteral("master");
+
+// Makes the demonstration database unless it is there from an earlier run. It is written
+// under a temporary name first, so an interrupted seed is never taken for a finished one.
+QString DemoDatabase()
+{
+    const QString given = qEnvironmentVariable("ZALOGAR_BENCH_DB");
+    if (!given.isEmpty()) {
+        if (qEnvironmentVariableIsSet("ZALOGAR_BENCH_PASSWORD"))
+            g_password = qEnvironmentVariable("ZALOGAR_BENCH_PASSWORD");
+        return given;
+    }
+    const QString path = QDir(QStringLiteral(ZALOGAR_BENCH_DIR)).filePath(QStringLiteral("demo-100000.fdb"));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    std::fprintf(stderr, "making the demonstration database %s (once)...\n", qPrintable(path));
+    const TAdminCredentials admin;
+    TSchema().CreateDatabase(partial, admin);
+    {
+        TDatabase db;
+        TSchema::ConnectAdmin(db, partial, admin);
+        TNewAgent master;
+        master.login = g_login;
+        master.name = QStringLiteral("Мастер");
+        master.groupId = 1;
+        TSchema::AddAgent(db, master, false);
+        TDemoSeedOptions o;
+        o.contracts = kContracts;
+        TDemoSeed::Run(db, o, [](const QString& line) { std::fprintf(stderr, "  %s\n", qPrintable(line)); });
+        db.Disconnect();
+    }
+    if (!QFile::rename(partial, path))
+        throw std::runtime_error("cannot rename the demonstration database");
+    return path;
+}
+
+// Counts the paints of a widget.
+class TPaintCounter : public QObject
+{
+public:
+    explicit TPaintCounter(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// Runs the event loop until the counter saw a paint.
+void WaitPainted(TPaintCounter& counter)
+{
+    QElapsedTimer t;
+    t.start();
+    while (counter.Count == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (t.elapsed() > 60000)
+            throw std::runtime_error("the grid was never painted");
+    }
+}
+
+// Answers the login dialog as soon as it shows; the clock starts at the click on "OK".
+class TLoginAnswer : public QObject
+{
+public:
+    explicit TLoginAnswer(QElapsedTimer& clock) : clock_(clock) { qApp->installEventFilter(this); }
+    ~TLoginAnswer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            if (auto* d = qobject_cast<ui::TLoginDialog*>(o)) {
+                QMetaObject::invokeMethod(
+                    d,
+                    [this, d] {
+                        d->UserNameEdit()->setText(g_login);
+                        d->PasswordEdit()->setText(g_password);
+                        clock_.start();
+                        d->OkButton()->click();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer& clock_;
+};
+
+// A program run: db.ini naming the database, the data module, the main window.
+class TProgram
+{
+public:
+    TProgram()
+    {
+        QFile ini(QDir(dir_.path()).filePath(QStringLiteral("db.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write db.ini");
+        ini.write(QStringLiteral("[VER]\nACTIVE=1\n[DB]\nPATH=%1\n[DB2]\nPATH=%1\n").arg(g_database).toUtf8());
+        ini.close();
+        data_ = std::make_unique<TMainDataMod>(dir_.path());
+    }
+
+    // Logs in and shows the window; returns the milliseconds from "OK" to the painted list.
+    double Start()
+    {
+        window_.reset();
+        QElapsedTimer clock;
+        {
+            TLoginAnswer answer(clock);
+            window_ = std::make_unique<ui::TViewContractsForm>(*data_);
+        }
+        if (!window_->LoginAccepted())
+            throw std::runtime_error("login refused");
+        window_->SetTerminateHandler([] {});
+        TPaintCounter painted(window_->ContractsGrid->viewport());
+        window_->resize(1180, 760);
+        window_->show();
+        WaitPainted(painted);
+        return clock.nsecsElapsed() / 1e6;
+    }
+
+    ui::TViewContractsForm& Window() { return *window_; }
+    int Rows() const { return window_->ContractsDS() ? window_->ContractsDS()->RecordCount() : 0; }
+    void Stop() { window_.reset(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TMainDataMod> data_;
+    std::unique_ptr<ui::TViewContractsForm> window_;
+};
+
+// One window for the keystroke cases, logged in once.
+TProgram& Shown()
+{
+    static TProgram* program = [] {
+        auto* p = new TProgram;
+        p->Start();
+        return p;
+    }();
+    return *program;
+}
+
+void BM_LoginToList(benchmark::State& state)
+{
+    TProgram program;
+    int rows = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(program.Start() / 1000.0);
+        rows = program.Rows();
+        program.Stop();
+    }
+    state.counters["rows"] = rows;
+}
+
+// A key as the keyboard sends it (any letter, not only the ASCII ones QTest knows).
+void TypeKey(QWidget* w, QChar key)
+{
+    const int code = key.unicode() < 128 ? QChar(key).toUpper().unicode() : 0;
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(key));
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(key));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+// Types `key` into the field (the list refreshes), then erases it again (not timed).
+void Keystroke(benchmark::State& state, QLineEdit* ui::TViewContractsForm::*field, QChar key)
+{
+    TProgram& program = Shown();
+    ui::TViewContractsForm& w = program.Window();
+    QLineEdit* edit = w.*field;
+    edit->clear();
+    edit->setFocus();
+    int rows = 0;
+    for (auto _ : state) {
+        TPaintCounter painted(w.ContractsGrid->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        TypeKey(edit, key);
+        WaitPainted(painted);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = program.Rows();
+        TPaintCounter cleared(w.ContractsGrid->viewport());
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        WaitPainted(cleared);
+    }
+    state.counters["rows"] = rows;
+    edit->clear();
+}
+
+void BM_KeystrokeNumber(benchmark::State& state)
+{
+    Keystroke(state, &ui::TViewContractsForm::NumFilterEdit, QLatin1Char('1'));
+}
+
+void BM_KeystrokeClient(benchmark::State& state)
+{
+    Keystroke(state, &ui::TViewContractsForm::FIOFilterEdit, QChar(0x041A)); // "К"
+}
+
+BENCHMARK(BM_LoginToList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_KeystrokeNumber)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_KeystrokeClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The offscreen platform's notes on every window say nothing about the times.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "qt: ", qPrintable(text));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::TApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZalogarBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("zalogar2-bench"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Залогар"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // Settings of its own: remembered windows and logins of a real user stay untouched.
+    QTemporaryDir settings;
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    TDatabase::PrepareEmbeddedEngine();
+    // Errors go to the console instead of a message box nobody answers.
+    ui::SetErrorSink([](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
+
+    benchmark::Initialize(&argc, argv);
+    try {
+        g_database = DemoDatabase();
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", qPrintable(ui::ExceptionText(std::current_exception())));
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
