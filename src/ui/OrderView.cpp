@@ -6,8 +6,12 @@
 #include "shell/MainData.h"
 #include "shell/Version.h"
 #include "ui/AboutForm.h"
+#include "reports/RepAncestorUnit.h"
+#include "reports/ReportErrors.h"
+#include "reports/ToSaleReportUnit.h"
 #include "ui/AppLock.h"
 #include "ui/BookForm.h"
+#include "ui/ContractCommands.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/DBGrid.h"
 #include "ui/DateEdit.h"
@@ -15,6 +19,8 @@
 #include "ui/HelpForm.h"
 #include "ui/LoginDialog.h"
 #include "ui/SettingsForm.h"
+#include "ui/dialogs/DialogBoxes.h"
+#include "ui/dialogs/EditContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +35,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSplitter>
@@ -39,9 +44,6 @@
 #include <QVBoxLayout>
 
 namespace zalogar::ui {
-
-const QString TViewContractsForm::ClosedContractWarning =
-    QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\"");
 
 namespace {
 
@@ -111,6 +113,9 @@ TViewContractsForm::TViewContractsForm(TMainDataMod& data, QWidget* parent) : QM
     setObjectName(QStringLiteral("ViewContractsForm"));
     setWindowTitle(QStringLiteral("Залогар2"));
     resize(746, 607);
+    boxes_ = std::make_unique<TMessageBoxes>(TMessageBoxes::Standard());
+    // A report window's failure is shown like any other command's.
+    previousReportSink_ = report::SetReportErrorSink([](const QString& text) { ShowErrorText(text); });
 
     BuildActions();
     BuildMenu();
@@ -140,6 +145,8 @@ TViewContractsForm::TViewContractsForm(TMainDataMod& data, QWidget* parent) : QM
 TViewContractsForm::~TViewContractsForm()
 {
     closing_ = true;
+    report::SetReportErrorSink(previousReportSink_);
+    commands_.reset();
     // Book windows first: closing them closes their lists, which must still exist.
     for (TBookForm* book : findChildren<TBookForm*>(QString(), Qt::FindDirectChildrenOnly))
         delete book;
@@ -219,8 +226,8 @@ void TViewContractsForm::BuildActions()
     aboutAct = NewAction("aboutAct", "О программе", "", {}, 0);
     Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
 
-    // Their windows come with the reports and the export: offered, but not yet available.
-    for (QAction* a : {ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct, Export2ExcelAct}) {
+    // Their windows come later: offered, but not yet available.
+    for (QAction* a : {ShowGenRep, OtherReportsAct, Export2ExcelAct}) {
         a->setProperty("unavailable", true);
         a->setEnabled(false);
     }
@@ -241,6 +248,8 @@ void TViewContractsForm::BuildActions()
     connect(DeleteToSaleAct, &QAction::triggered, this, Command([this] { DeleteToSaleActExecute(); }));
     connect(AddSaleAct, &QAction::triggered, this, Command([this] { AddSaleActExecute(); }));
     connect(EditSaleAct, &QAction::triggered, this, Command([this] { EditSaleActExecute(); }));
+    connect(ShowPercReport, &QAction::triggered, this, Command([this] { ShowPercReportExecute(); }));
+    connect(ShowDebitorsRep, &QAction::triggered, this, Command([this] { ShowDebitorsRepExecute(); }));
     connect(ClientsBookAct, &QAction::triggered, this, Command([this] { OpenBook(clients_.get()); }));
     connect(AgentsBookAct, &QAction::triggered, this, Command([this] { OpenBook(agents_.get()); }));
     connect(PlaceBookAct, &QAction::triggered, this, Command([this] { OpenBook(places_.get()); }));
@@ -324,6 +333,8 @@ void TViewContractsForm::BuildGrids(QWidget* left)
     auto caption = [](const QString& title, QLabel* num, QLabel* client) {
         auto* h = new QHBoxLayout;
         h->setContentsMargins(2, 2, 2, 2);
+        // The enclosing layout has no spacing; a caption and its bold value must not run together.
+        h->setSpacing(4);
         h->addWidget(new QLabel(title));
         h->addWidget(num);
         h->addSpacing(16);
@@ -621,15 +632,6 @@ void TViewContractsForm::ShowAbout()
     about.exec();
 }
 
-void TViewContractsForm::Warn(const QString& text)
-{
-    if (warn_) {
-        warn_(text);
-        return;
-    }
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Showing and closing
 
@@ -660,6 +662,7 @@ void TViewContractsForm::FormShow()
             QLineEdit::Password);
     });
     places_ = std::make_unique<TPlaces>(&data_.ZalogarDb);
+    UpdateEditContext();
     debtorsMode_ = false;
     // "Открытые" is selected before the list first opens, so it opens once, already filtered:
     // the same rows as opening it whole and then running the filter-change handler.
@@ -924,34 +927,134 @@ void TViewContractsForm::RecreateInfoFrame()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Editing commands
+// Editing commands and reports
 
-void TViewContractsForm::CreateContractActExecute() {}
-void TViewContractsForm::EditContractActExecute() {}
-void TViewContractsForm::DeleteContractActExecute() {}
-void TViewContractsForm::AddOpActExecute() {}
-void TViewContractsForm::OpenOperationEditor() {}
-void TViewContractsForm::DeleteOpActExecute() {}
-void TViewContractsForm::AddToSaleActExecute() {}
-void TViewContractsForm::EditToSaleActExecute() {}
-void TViewContractsForm::DeleteToSaleActExecute() {}
-void TViewContractsForm::AddSaleActExecute() {}
-void TViewContractsForm::EditSaleActExecute() {}
+void TViewContractsForm::UpdateEditContext()
+{
+    if (!versionConfig_)
+        return;
+    TEditContext edit;
+    edit.Clients = clients_.get();
+    edit.Agents = agents_.get();
+    edit.LoggedUser = [this] { return LoggedUser(); };
+    edit.IsMasterUser = [this] { return IsMasterUser(); };
+    edit.Boxes = *boxes_;
+    // The lists and record factories are left to the holder, so they follow the variant.
+    versionConfig_->SetEditContext(edit);
+    TVersionConfig* config = versionConfig_.get();
+    TCommandContext c = VersionCommandContext(
+        config->EditContext(), [config] { return config; },
+        [this]() -> TDataSetWrapper* { return masterList_; }, [this] { RefreshDebt(); });
+    c.ShowModal = [this](QDialog& dialog) { return ShowModal(dialog); };
+    if (commands_)
+        commands_->SetContext(std::move(c));
+    else
+        commands_ = std::make_unique<TContractCommands>(this, std::move(c));
+}
+
+void TViewContractsForm::SetShowModal(ModalShower show)
+{
+    showModal_ = std::move(show);
+}
+
+void TViewContractsForm::SetMessageBoxes(const TMessageBoxes& boxes)
+{
+    *boxes_ = boxes;
+    UpdateEditContext();
+}
+
+int TViewContractsForm::ShowModal(QDialog& dialog)
+{
+    return showModal_ ? showModal_(dialog) : dialog.exec();
+}
+
+void TViewContractsForm::CreateContractActExecute()
+{
+    if (commands_)
+        commands_->NewContract();
+}
+
+void TViewContractsForm::EditContractActExecute()
+{
+    if (commands_)
+        commands_->EditContract();
+}
+
+void TViewContractsForm::DeleteContractActExecute()
+{
+    if (commands_)
+        commands_->DeleteContract();
+}
+
+void TViewContractsForm::AddOpActExecute()
+{
+    if (commands_)
+        commands_->NewOperation();
+}
 
 void TViewContractsForm::EditOpActExecute()
 {
-    std::unique_ptr<TContractInfo> contract = versionConfig_->NewContractInfo();
-    contract->SetValue(QStringLiteral("CONTRACT_ID"), CurrentContractId(), true);
-    if (!contract->Load())
-        throw Exception(QStringLiteral("Не удалось прочитать информацию из базы ") +
-                        Z_INFO_FN("OrderView", "TViewContractsForm::EditOpActExecute"));
-    const int state = contract->Value(QStringLiteral("CONTRACT_STATE")).toInt();
-    contract.reset();
-    if (!IsMasterUser() && state != 0) {
-        Warn(ClosedContractWarning);
+    if (commands_)
+        commands_->EditOperation();
+}
+
+void TViewContractsForm::DeleteOpActExecute()
+{
+    if (commands_)
+        commands_->DeleteOperation();
+}
+
+void TViewContractsForm::AddToSaleActExecute()
+{
+    if (commands_)
+        commands_->ToSale();
+}
+
+void TViewContractsForm::EditToSaleActExecute()
+{
+    if (commands_)
+        commands_->EditToSale();
+}
+
+void TViewContractsForm::DeleteToSaleActExecute()
+{
+    if (commands_)
+        commands_->DeleteToSale();
+}
+
+void TViewContractsForm::AddSaleActExecute()
+{
+    if (commands_)
+        commands_->Sale();
+}
+
+void TViewContractsForm::EditSaleActExecute()
+{
+    if (commands_)
+        commands_->EditSale();
+}
+
+void TViewContractsForm::ShowPercReportExecute()
+{
+    if (!versionConfig_)
         return;
-    }
-    OpenOperationEditor();
+    TVersionConfig* config = versionConfig_.get();
+    // The window is destroyed however it ends, also when preparing or showing it fails.
+    std::unique_ptr<report::TRepAncestorForm> form(config->CreateOpsReport(this));
+    form->SetSources(
+        config->Contracts(), [config] { return config->NewContracts(); },
+        [config](QWidget* parent, TContracts& list) {
+            const QVariantMap row = config->EditContext().Choose(parent, list, true);
+            return row.contains(QStringLiteral("CONTRACT_ID")) ? row.value(QStringLiteral("CONTRACT_ID")).toInt() : -1;
+        });
+    form->SetContract(CurrentContractId());
+    ShowModal(*form);
+}
+
+void TViewContractsForm::ShowDebitorsRepExecute()
+{
+    report::TToSaleReportForm form(this, &data_.ZalogarDb);
+    ShowModal(form);
 }
 
 } // namespace zalogar::ui

@@ -11,6 +11,7 @@
 
 class QAction;
 class QButtonGroup;
+class QDialog;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -35,6 +36,8 @@ class TPlaces;
 namespace zalogar::ui {
 
 class TAppLock;
+class TContractCommands;
+struct TMessageBoxes;
 class TBookForm;
 class TContractInfoFrame;
 class TDBGrid;
@@ -162,24 +165,30 @@ public:
     void FilterCheckClick();
     void OffFilterGroupClick();
 
-    // Editing commands: their dialogs come with the editing issue. Each is a slot of its own so
-    // that the command can be filled in without touching the wiring.
+    // Editing commands: each runs the command of the same name of Commands().
     virtual void CreateContractActExecute();
     virtual void EditContractActExecute();
     virtual void DeleteContractActExecute();
     virtual void AddOpActExecute();
-    // Checks the closed-contract restriction, then runs OpenOperationEditor().
-    void EditOpActExecute();
-    virtual void OpenOperationEditor();
+    virtual void EditOpActExecute();
     virtual void DeleteOpActExecute();
     virtual void AddToSaleActExecute();
     virtual void EditToSaleActExecute();
     virtual void DeleteToSaleActExecute();
     virtual void AddSaleActExecute();
     virtual void EditSaleActExecute();
-    // Where the warning of the closed-contract restriction goes (a message box; tests replace it).
-    void SetWarningHandler(std::function<void(const QString&)> handler) { warn_ = std::move(handler); }
-    static const QString ClosedContractWarning;
+    // "Расчет процентов" and "Залоги к реализации".
+    void ShowPercReportExecute();
+    void ShowDebitorsRepExecute();
+
+    // The editing commands on the current lists (nullptr until the window is first shown).
+    TContractCommands* Commands() const { return commands_.get(); }
+
+    // How the commands and report windows show their modal windows and message boxes (tests
+    // answer them here). Both default to the toolkit's own.
+    using ModalShower = std::function<int(QDialog& dialog)>;
+    void SetShowModal(ModalShower show);
+    void SetMessageBoxes(const TMessageBoxes& boxes);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -206,7 +215,8 @@ private:
     void ShowSettings();
     void SaveLayout();
     void RestoreLayout();
-    void Warn(const QString& text);
+    void UpdateEditContext();
+    int ShowModal(QDialog& dialog);
     void BuildFilter();
     void UnbindGrids();
     void ContractRowChanged();
@@ -219,7 +229,10 @@ private:
     bool debtorsMode_ = false;
     QList<QAction*> actions_;
     std::function<void()> terminate_;
-    std::function<void(const QString&)> warn_;
+    ModalShower showModal_;
+    std::unique_ptr<TMessageBoxes> boxes_;
+    std::unique_ptr<TContractCommands> commands_;
+    std::function<void(const QString&)> previousReportSink_;
     TAppLock* lock_ = nullptr;
     QPointer<THelpForm> help_;
     TContractInfoFrame* infoFrame_ = nullptr;

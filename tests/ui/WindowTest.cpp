@@ -9,6 +9,7 @@
 #include "data/DbIni.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "reports/OpsReportUnit.h"
 #include "shell/Version.h"
 #include "ui/AppLock.h"
 #include "ui/BookForm.h"
@@ -18,6 +19,8 @@
 #include "ui/LoginDialog.h"
 #include "ui/Money.h"
 #include "ui/SettingsForm.h"
+#include "ui/dialogs/AddOpForm.h"
+#include "ui/dialogs/DialogBoxes.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -344,12 +347,44 @@ TEST_F(WindowTest, ClosedContractEditIsRefusedForAgents)
 {
     ui::TViewContractsForm& w = Window();
     QStringList warnings;
-    w.SetWarningHandler([&](const QString& t) { warnings << t; });
+    ui::TMessageBoxes boxes = ui::TMessageBoxes::Standard();
+    boxes.Warning = [&](QWidget*, const QString& t) { warnings << t; };
+    w.SetMessageBoxes(boxes);
+    int shown = 0;
+    w.SetShowModal([&](QDialog&) { return ++shown, int(QDialog::Rejected); });
     ClickState(2); // closed contracts
     ASSERT_GT(w.ContractsDS()->RecordCount(), 0);
-    w.EditOpActExecute();
+    w.EditOpAct->trigger();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0], QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\""));
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowTest, InDebtorModeTheCommandsTakeTheDebtorRow)
+{
+    ui::TViewContractsForm& w = Window();
+    ClickState(4);
+    ASSERT_GE(Debitors().RecordCount(), 2);
+    Debitors().SetRecNo(2);
+    const int debtor = Debitors().Value(QStringLiteral("CONTRACT_ID")).toInt();
+    ASSERT_NE(debtor, Debitors().ValueAt(0, QStringLiteral("CONTRACT_ID")).toInt());
+    int opContract = 0, reportContract = 0;
+    w.SetShowModal([&](QDialog& d) {
+        if (auto* op = dynamic_cast<ui::TAddOpForm*>(&d))
+            opContract = op->ContractId();
+        if (auto* rep = dynamic_cast<report::TOpsReportForm*>(&d))
+            reportContract = rep->ContractId();
+        return int(QDialog::Rejected);
+    });
+    w.AddOpAct->trigger();
+    w.ShowPercReport->trigger();
+    EXPECT_EQ(opContract, debtor);
+    EXPECT_EQ(reportContract, debtor);
+    // Still the debtor list, on the same debtor.
+    EXPECT_EQ(w.ContractsDS(), &Debitors());
+    EXPECT_EQ(w.CurrentContractId(), debtor);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 
 // The chooser without a main window: a book on the administrator's connection.

@@ -1,0 +1,362 @@
+// The main window's editing and report commands reaching their dialogs, on a small local
+// database: one open contract with three operations and one closed contract with one.
+
+#include "UiFixture.h"
+
+#include "data/DataSet.h"
+#include "data/Errors.h"
+#include "domain/Clock.h"
+#include "domain/Contracts.h"
+#include "reports/OpsReportUnit.h"
+#include "reports/ReportErrors.h"
+#include "reports/ToSaleReportUnit.h"
+#include "shell/Version.h"
+#include "ui/ContractCommands.h"
+#include "ui/DBGrid.h"
+#include "ui/dialogs/AddOpForm.h"
+#include "ui/dialogs/DialogBoxes.h"
+#include "ui/dialogs/SaleForm.h"
+#include "ui/dialogs/ToSaleForm.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace zalogar;
+using namespace zalogar::test;
+
+namespace {
+
+const QDate Today(2024, 6, 14);
+const QString Password = QStringLiteral("secret");
+const int OpenId = 1001;
+const int ClosedId = 1002;
+
+class WindowCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        today_ = std::make_unique<TFixedToday>(Today);
+        db_ = TTestDatabase::Embedded(QStringLiteral("wincmd"));
+        agent_ = db_->AddAgent(QStringLiteral("agent"), 0, Password);
+        master_ = db_->AddAgent(QStringLiteral("master"), 1, Password);
+        TDatabase& d = db_->Db();
+        d.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, ?, ?)"),
+               {QStringLiteral("Иванов Иван"), QStringLiteral("ул. Ленина, 1")});
+        d.Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values (?)"), {QStringLiteral("Сейф")});
+        const int client = d.Scalar(QStringLiteral("select min(CLIENT_ID) from CLIENTS")).toInt();
+        const int agent = d.Scalar(QStringLiteral("select min(AGENT_ID) from AGENTS")).toInt();
+        const int place = d.Scalar(QStringLiteral("select min(PLACE_ID) from PLACES")).toInt();
+        auto contract = [&](int id, const QString& num, int state, const QDate& date) {
+            d.Exec(QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
+                                  "CONTRACT_STATE, CONTRACT_NUM) values (?, ?, ?, ?, ?, ?)"),
+                   {id, client, agent, date, state, num});
+            d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, "
+                                  "SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (?, 100000, 1000, "
+                                  "100, 200000, 'Кольцо', 0, ?)"),
+                   {id, place});
+        };
+        auto op = [&](int contractId, const QDate& date, int sum, int perc) {
+            d.Exec(QStringLiteral("insert into OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
+                                  "OP_PERC_SUM, OP_DATE) values (0, ?, ?, ?, ?, ?, ?)"),
+                   {agent, contractId, client, sum, perc, date});
+        };
+        contract(OpenId, QStringLiteral("А-100"), 0, Today.addDays(-90));
+        op(OpenId, Today.addDays(-60), 0, 10000);
+        op(OpenId, Today.addDays(-30), 20000, 10000);
+        op(OpenId, Today.addDays(-10), 10000, 5000);
+        contract(ClosedId, QStringLiteral("Б-200"), 1, Today.addDays(-200));
+        op(ClosedId, Today.addDays(-100), 100000, 30000);
+        program_ = std::make_unique<TProgram>(*db_);
+    }
+
+    void TearDown() override
+    {
+        if (w_)
+            w_->close();
+        w_.reset();
+        program_.reset();
+        db_.reset();
+        today_.reset();
+    }
+
+    // The window logged in, its message boxes answered from answers_ and its modal windows
+    // handed to onShow_ (then closed as cancelled).
+    ui::TViewContractsForm& Window(const QString& login)
+    {
+        w_ = program_->StartShown(login, Password);
+        EXPECT_TRUE(w_->LoginAccepted());
+        ui::TMessageBoxes boxes;
+        boxes.Error = [this](QWidget*, const QString& t) { boxTexts_ << QStringLiteral("error: ") + t; };
+        boxes.Warning = [this](QWidget*, const QString& t) { boxTexts_ << QStringLiteral("warning: ") + t; };
+        boxes.YesNo = [this](QWidget*, const QString& t) { return Answer(t); };
+        boxes.OkCancel = [this](QWidget*, const QString& t) { return Answer(t); };
+        w_->SetMessageBoxes(boxes);
+        w_->SetShowModal([this](QDialog& d) {
+            shown_ << &d;
+            if (onShow_)
+                onShow_(d);
+            return int(QDialog::Rejected);
+        });
+        w_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get()));
+        return *w_;
+    }
+
+    bool Answer(const QString& question)
+    {
+        boxTexts_ << QStringLiteral("ask: ") + question;
+        if (answers_.empty())
+            return false;
+        const bool a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+
+    // How often each of the three grids' datasets was (re)opened or reset while counting.
+    struct TRefreshCount
+    {
+        int contracts = 0, ops = 0, sales = 0;
+        int Total() const { return contracts + ops + sales; }
+    };
+    // Counts into refreshed_, which outlives the window (closing it closes the lists).
+    void CountRefreshes()
+    {
+        TRefreshCount& c = refreshed_;
+        for (auto [ds, n] : {std::pair{w_->ContractsDS(), &c.contracts}, std::pair{w_->OpsGrid->DataSet(), &c.ops},
+                             std::pair{w_->SalesGrid->DataSet(), &c.sales}}) {
+            QObject::connect(ds, &TDataSet::Opened, [n] { ++*n; });
+            QObject::connect(ds, &TDataSet::Closed, [n] { ++*n; });
+        }
+    }
+
+    void ShowAllStates() { w_->ContFilterButtons->button(0)->click(); }
+    void SelectContract(int id) { ASSERT_TRUE(w_->ContractsDS()->Locate(QStringLiteral("CONTRACT_ID"), id)); }
+    int Count(const QString& sql) { return db_->Db().Scalar(sql).toInt(); }
+    QStringList Errors() const { return program_->Errors.Texts; }
+
+    std::unique_ptr<TFixedToday> today_;
+    std::unique_ptr<TTestDatabase> db_;
+    QString agent_, master_;
+    std::unique_ptr<TProgram> program_;
+    std::unique_ptr<ui::TViewContractsForm> w_;
+    QStringList boxTexts_;
+    std::deque<bool> answers_;
+    QList<QDialog*> shown_;
+    std::function<void(QDialog&)> onShow_;
+    TRefreshCount refreshed_;
+};
+
+TEST_F(WindowCommandsTest, NewOperationOpensTheVariantsEditorForTheCurrentContract)
+{
+    ui::TViewContractsForm& w = Window(agent_);
+    ASSERT_EQ(w.CurrentContractId(), OpenId);
+    CountRefreshes();
+    const TRefreshCount& refreshed = refreshed_;
+    int contract = 0;
+    QString shownNumber;
+    bool penaltyEditor = true;
+    onShow_ = [&](QDialog& d) {
+        auto* op = dynamic_cast<ui::TAddOpForm*>(&d);
+        ASSERT_NE(op, nullptr);
+        penaltyEditor = dynamic_cast<ui::TAddPenaltyOpForm*>(&d) != nullptr;
+        contract = op->ContractId();
+        shownNumber = op->NumEdit->text();
+        EXPECT_EQ(d.parent(), &w);
+    };
+    QTest::keyClick(&w, Qt::Key_F3);
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(contract, OpenId);
+    EXPECT_EQ(shownNumber, QStringLiteral("А-100"));
+    EXPECT_FALSE(penaltyEditor);
+    // The operations and the sale are read again; the contract list was open and stays so.
+    EXPECT_GT(refreshed.ops, 0);
+    EXPECT_GT(refreshed.sales, 0);
+    EXPECT_EQ(refreshed.contracts, 0);
+    EXPECT_EQ(w.CurrentContractId(), OpenId);
+    EXPECT_TRUE(boxTexts_.isEmpty()) << boxTexts_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, OperationOfAClosedContractAgentIsWarnedMasterGetsTheEditor)
+{
+    const QString warning = QStringLiteral("warning: Редактирование закрытых договоров запрещено\n"
+                                           "для пользователей группы \"Админ\"");
+    {
+        ui::TViewContractsForm& w = Window(agent_);
+        ShowAllStates();
+        SelectContract(ClosedId);
+        ASSERT_EQ(w.OpsGrid->DataSet()->RecordCount(), 1);
+        QTest::keyClick(w.OpsGrid, Qt::Key_Return); // Enter in the operations grid edits the operation
+        EXPECT_EQ(boxTexts_, QStringList{warning});
+        EXPECT_TRUE(shown_.isEmpty());
+        // The open contract's operations are the agent's to edit.
+        boxTexts_.clear();
+        SelectContract(OpenId);
+        w.EditOpAct->trigger();
+        EXPECT_TRUE(boxTexts_.isEmpty()) << boxTexts_.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(shown_.size(), 1);
+        w_->close();
+        w_.reset();
+    }
+    shown_.clear();
+    boxTexts_.clear();
+    ui::TViewContractsForm& w = Window(master_);
+    ShowAllStates();
+    SelectContract(ClosedId);
+    const int op = w.CurrentOpId();
+    ASSERT_GT(op, 0);
+    int loaded = 0;
+    onShow_ = [&](QDialog& d) { loaded = dynamic_cast<ui::TAddOpForm&>(d).OpId(); };
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_TRUE(boxTexts_.isEmpty()) << boxTexts_.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(loaded, op);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, CancelledConfirmationsChangeAndRefreshNothing)
+{
+    ui::TViewContractsForm& w = Window(master_);
+    ShowAllStates();
+    SelectContract(OpenId);
+    w.OpsGrid->DataSet()->SetRecNo(2);
+    const int contractRow = w.ContractsDS()->RecNo();
+    db_->Db().Exec(QStringLiteral("insert into TOSALE (CONTRACT_ID, TOSALE_SUM, TOSALE_INFO) values (?, 150000, '')"),
+                   {OpenId});
+    CountRefreshes();
+    const TRefreshCount& refreshed = refreshed_;
+
+    w.DeleteContractAct->trigger();
+    QTest::keyClicks(w.OpsGrid, QStringLiteral(".")); // "." in the operations grid deletes the operation
+    w.DeleteToSaleAct->trigger();
+
+    // The texts name the contract by its number, not by its id.
+    EXPECT_EQ(boxTexts_, (QStringList{QStringLiteral("ask: Удалить договор №А-100?"),
+                                      QStringLiteral("ask: Удалить операцию?"),
+                                      QStringLiteral("ask: Договор №А-100 будет снят с реализации")}));
+    EXPECT_TRUE(shown_.isEmpty());
+    EXPECT_EQ(refreshed.Total(), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS")), 2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from OPERATIONS")), 4);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from TOSALE")), 1);
+    EXPECT_EQ(w.ContractsDS()->RecNo(), contractRow);
+    EXPECT_EQ(w.OpsGrid->DataSet()->RecNo(), 2);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, ConfirmedDeletesWriteAndRefresh)
+{
+    ui::TViewContractsForm& w = Window(master_);
+    ShowAllStates();
+    SelectContract(OpenId);
+    w.OpsGrid->DataSet()->SetRecNo(2);
+    const int op = w.CurrentOpId();
+    answers_ = {true};
+    QTest::keyClick(&w, Qt::Key_F8);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from OPERATIONS where DEPOSIT_ID = 1001")), 2);
+    EXPECT_EQ(db_->Db().Scalar(QStringLiteral("select count(*) from OPERATIONS where OP_ID = ?"), {op}).toInt(), 0);
+    EXPECT_EQ(w.OpsGrid->DataSet()->RecordCount(), 2);
+    EXPECT_FALSE(w.OpsGrid->DataSet()->Locate(QStringLiteral("OP_ID"), op));
+
+    answers_ = {true};
+    SelectContract(ClosedId);
+    w.DeleteContractAct->trigger();
+    EXPECT_EQ(boxTexts_.last(), QStringLiteral("ask: Удалить договор №Б-200?"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_ID = 1002")), 0);
+    // The contract list is read again without it.
+    ASSERT_TRUE(w.ContractsDS()->Active());
+    EXPECT_EQ(w.ContractsDS()->RecordCount(), 1);
+    EXPECT_EQ(w.CurrentContractId(), OpenId);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, RowPositionsAreKept)
+{
+    ui::TViewContractsForm& w = Window(master_);
+    ShowAllStates();
+    SelectContract(OpenId);
+    w.OpsGrid->DataSet()->SetRecNo(2);
+    w.EditOpAct->trigger();
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(w.OpsGrid->DataSet()->RecNo(), 2);
+
+    // The listing and the sale dialogs get the selected contract; the contract row stays.
+    SelectContract(ClosedId);
+    const int row = w.ContractsDS()->RecNo();
+    ASSERT_EQ(row, 2);
+    QList<int> contracts;
+    onShow_ = [&](QDialog& d) {
+        if (auto* l = dynamic_cast<ui::TToSaleForm*>(&d))
+            contracts << l->ContractId();
+        else if (auto* s = dynamic_cast<ui::TSaleForm*>(&d))
+            contracts << s->ContractId();
+    };
+    for (QAction* a : {w.AddToSaleAct, w.AddSaleAct}) {
+        SCOPED_TRACE(a->text().toStdString());
+        a->trigger();
+        EXPECT_EQ(w.ContractsDS()->RecNo(), row);
+        EXPECT_EQ(w.CurrentContractId(), ClosedId);
+    }
+    EXPECT_EQ(contracts, (QList<int>{ClosedId, ClosedId}));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
+{
+    ui::TViewContractsForm& w = Window(master_);
+    EXPECT_TRUE(w.ShowPercReport->isEnabled());
+    EXPECT_TRUE(w.ShowDebitorsRep->isEnabled());
+    // Not built yet: offered in the menu, disabled.
+    for (QAction* a : {w.ShowGenRep, w.OtherReportsAct, w.Export2ExcelAct}) {
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+
+    int reportContract = 0;
+    QString reportNumber;
+    bool toSale = false;
+    onShow_ = [&](QDialog& d) {
+        if (auto* r = dynamic_cast<report::TOpsReportForm*>(&d)) {
+            reportContract = r->ContractId();
+            reportNumber = r->NumEdit->text();
+        }
+        toSale = toSale || dynamic_cast<report::TToSaleReportForm*>(&d) != nullptr;
+        EXPECT_EQ(d.parent(), &w);
+    };
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(reportContract, OpenId);
+    EXPECT_EQ(reportNumber, QStringLiteral("А-100"));
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(toSale);
+    EXPECT_EQ(shown_.size(), 2);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, ReportErrorsReachTheProgramsErrorDisplay)
+{
+    ui::TViewContractsForm& w = Window(agent_);
+    // No contract row: the window cannot read its contract, and is not shown.
+    QTest::keyClicks(w.NumFilterEdit, QStringLiteral("X"));
+    ASSERT_EQ(w.ContractsDS()->RecordCount(), 0);
+    w.ShowPercReport->trigger();
+    EXPECT_TRUE(shown_.isEmpty());
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].contains(QStringLiteral("OpsReportUnit"))) << Errors()[0].toStdString();
+
+    // A failure inside a report window's own command goes to the same display.
+    report::ShowReportError(&w, std::make_exception_ptr(Exception(QStringLiteral("нет данных"))));
+    ASSERT_EQ(Errors().size(), 2);
+    EXPECT_TRUE(Errors()[1].contains(QStringLiteral("нет данных"))) << Errors()[1].toStdString();
+}
+
+} // namespace
