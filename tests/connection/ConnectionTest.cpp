@@ -1,8 +1,11 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "shell/MainData.h"
+#include "TestDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +117,64 @@ TEST(MainData, SettingsBesideTheExecutableWin)
     EXPECT_TRUE(dm.VersionFlag());
     EXPECT_EQ(dm.ZalogarDb.DatabaseName(), QStringLiteral("srv:/data/z2.fdb"));
     EXPECT_EQ(dm.SettingsPath(), bin + QStringLiteral("/db.ini"));
+}
+
+TEST(MainData, AnAbsentPathMeansTheLocalDatabase)
+{
+    struct Case
+    {
+        const char* name;
+        const char* contents;
+        bool second;
+        const char* path; // nullptr: the local database
+    };
+    const Case cases[] = {
+        {"first variant with its path", "[VER]\nACTIVE=1\n[DB]\nPATH=srv:/a.fdb\n", false, "srv:/a.fdb"},
+        {"second variant without its path", "[VER]\nACTIVE=2\n[DB]\nPATH=srv:/a.fdb\n", true, nullptr},
+        {"empty path", "[DB]\nPATH=\n[DB2]\nPATH=srv:/b.fdb\n", false, nullptr},
+        {"no sections at all", "; nothing here\n", false, nullptr},
+    };
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    for (const Case& c : cases) {
+        {
+            QFile f(bin + QStringLiteral("/db.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.contents);
+        }
+        TMainDataMod dm(bin);
+        dm.BeforeLogin();
+        EXPECT_EQ(dm.VersionFlag(), c.second) << c.name;
+        EXPECT_EQ(dm.ZalogarDb.DatabaseName(),
+                  c.path ? QString::fromUtf8(c.path) : dir.filePath(QStringLiteral("data/zalogar2/ZALOGAR2.FDB")))
+            << c.name;
+        EXPECT_FALSE(dm.ZalogarDb.Connected()) << c.name << ": the before-login step does not connect";
+    }
+}
+
+TEST(MainData, LoginCheckThenReconnectKeepTheListAndTheRole)
+{
+    auto t = test::TTestDatabase::Embedded(QStringLiteral("reconnect"));
+    const QString master = t->AddAgent(QStringLiteral("boss"), 1, QStringLiteral("pw"));
+    TMainDataMod dm;
+    dm.ZalogarDb.SetDatabaseName(t->Name());
+    dm.LoginCheck(master, QStringLiteral("pw"));
+    const QStringList expected = TDatabase::LoginParams(master, QStringLiteral("pw"))
+                                 << QStringLiteral("sql_role_name=MASTERROLE");
+    EXPECT_EQ(dm.ZalogarDb.Params(), expected);
+    EXPECT_EQ(dm.LoggedUser(), master);
+    for (int i = 0; i < 2; ++i) {
+        dm.Reconnect();
+        ASSERT_TRUE(dm.ZalogarDb.Connected());
+        EXPECT_EQ(dm.ZalogarDb.Params(), expected);
+        EXPECT_EQ(dm.ZalogarDb.Scalar(QStringLiteral("select trim(CURRENT_ROLE) from RDB$DATABASE")).toString(),
+                  QStringLiteral("MASTERROLE"));
+    }
+    // The embedded engine keeps its lock files in a folder of the user's own.
+    EXPECT_FALSE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    EXPECT_TRUE(QFileInfo(qEnvironmentVariable("FIREBIRD_LOCK")).isWritable());
 }
 
 } // namespace

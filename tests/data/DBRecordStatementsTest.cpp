@@ -94,4 +94,53 @@ TEST(DBRecordStatements, DateTextsBindAsDates)
     EXPECT_EQ(TDBRecord::TextOf(QDate(2004, 2, 29)), QStringLiteral("29.02.2004"));
 }
 
+TEST(DBRecordStatements, SeveralKeyPartsAreJoinedWithAnd)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("Иванов"), true);
+    r.SetValue(QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("Тверская, 1"), true);
+    r.SetValue(QStringLiteral("CLIENT_PHONE"), QStringLiteral("123"));
+    const QString where = QStringLiteral(" where CLIENT_ADDRESS = ? and CLIENT_NAME = ?");
+    EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from CLIENTS") + where);
+    EXPECT_EQ(r.UpdateSql(), QStringLiteral("update CLIENTS set CLIENT_PHONE = ?") + where);
+    EXPECT_EQ(r.DeleteSql(), QStringLiteral("delete from CLIENTS") + where);
+    EXPECT_EQ(r.UpdateParams(), (QVariantList{QStringLiteral("123"), QStringLiteral("Тверская, 1"),
+                                              QStringLiteral("Иванов")}));
+}
+
+TEST(DBRecordStatements, EmptyingTheKeyValueEmptiesDeleteAndUpdate)
+{
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("CLIENT_ID"), 5, true);
+    r.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("А"));
+    ASSERT_FALSE(r.DeleteSql().isEmpty());
+    r.SetValue(QStringLiteral("CLIENT_ID"), QVariant());
+    EXPECT_TRUE(r.DeleteSql().isEmpty());
+    EXPECT_TRUE(r.UpdateSql().isEmpty());
+    EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from CLIENTS"));
+    EXPECT_EQ(r.InsertSql(), QStringLiteral("insert into CLIENTS ( CLIENT_NAME ) values ( ? )"));
+}
+
+TEST(DBRecordStatements, SetTableNameRebuildsEveryStatement)
+{
+    TDBRecord r;
+    r.SetValue(QStringLiteral("PLACE_ID"), 3, true);
+    r.SetValue(QStringLiteral("PLACE_NAME"), QStringLiteral("Сейф"));
+    r.SetTableName(QStringLiteral("PLACES"));
+    EXPECT_EQ(r.InsertSql(), QStringLiteral("insert into PLACES ( PLACE_ID,PLACE_NAME ) values ( ?,? )"));
+    EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from PLACES where PLACE_ID = ?"));
+    EXPECT_EQ(r.UpdateSql(), QStringLiteral("update PLACES set PLACE_NAME = ? where PLACE_ID = ?"));
+    EXPECT_EQ(r.DeleteSql(), QStringLiteral("delete from PLACES where PLACE_ID = ?"));
+}
+
+TEST(DBRecordStatements, ColumnOrderIsByteWiseNotAlphabeticalIgnoringCase)
+{
+    // By character codes: "B" (0x42) < "_" (0x5F) < "b" (0x62).
+    TDBRecord r = Clients();
+    r.SetValue(QStringLiteral("A_B"), 1);
+    r.SetValue(QStringLiteral("AB"), 2);
+    r.SetValue(QStringLiteral("Ab"), 3);
+    EXPECT_EQ(r.InsertSql(), QStringLiteral("insert into CLIENTS ( AB,A_B,Ab ) values ( ?,?,? )"));
+}
+
 } // namespace

@@ -140,4 +140,53 @@ TEST_F(DBRecordDb, LoadedValuesAreTexts)
               1);
 }
 
+TEST_F(DBRecordDb, DatesAndNumbersTravelAsTextsBothWays)
+{
+    TDBRecord ins;
+    ins.SetDatabase(&t_->Db());
+    ins.SetTableName(QStringLiteral("CONTRACTS"));
+    ins.SetValue(QStringLiteral("CONTRACT_ID"), 77, true);
+    ins.SetValue(QStringLiteral("CONTRACT_DATE"), QDate(2024, 3, 1));
+    ins.SetValue(QStringLiteral("CONTRACT_STATE"), 0);
+    ins.SetValue(QStringLiteral("CONTRACT_NUM"), QStringLiteral("А-1"));
+    ins.Insert();
+
+    // A loaded record keeps texts: the date in day.month.year, the number in decimals.
+    TDBRecord r;
+    r.SetDatabase(&t_->Db());
+    r.SetTableName(QStringLiteral("CONTRACTS"));
+    r.SetValue(QStringLiteral("CONTRACT_ID"), QStringLiteral("77"), true);
+    ASSERT_TRUE(r.Load());
+    EXPECT_EQ(r.Value(QStringLiteral("CONTRACT_DATE")), QVariant(QStringLiteral("01.03.2024")));
+    EXPECT_EQ(r.Value(QStringLiteral("CONTRACT_STATE")), QVariant(QStringLiteral("0")));
+    EXPECT_TRUE(TDBRecord::IsEmpty(r.GetValue(QStringLiteral("CONTRACT_CLOSE"))));
+    EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from CONTRACTS where CONTRACT_ID = ?"))
+        << "loading does not rebuild the statements";
+
+    // The update writes every loaded text back unchanged, and a date given as text reaches its
+    // DATE column.
+    r.SetValue(QStringLiteral("CONTRACT_CLOSE"), QStringLiteral("15.04.2024"));
+    r.Update();
+    TDBRecord back;
+    back.SetDatabase(&t_->Db());
+    back.SetTableName(QStringLiteral("CONTRACTS"));
+    back.SetValue(QStringLiteral("CONTRACT_ID"), 77, true);
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.Value(QStringLiteral("CONTRACT_CLOSE")), QVariant(QStringLiteral("15.04.2024")));
+    EXPECT_EQ(back.Value(QStringLiteral("CONTRACT_DATE")), QVariant(QStringLiteral("01.03.2024")));
+    EXPECT_EQ(back.Value(QStringLiteral("CONTRACT_NUM")), QVariant(QStringLiteral("А-1")));
+    EXPECT_EQ(t_->Db().Scalar(QStringLiteral("select CONTRACT_CLOSE from CONTRACTS")).toDate(), QDate(2024, 4, 15));
+}
+
+TEST_F(DBRecordDb, LoadOfAMissingRowLeavesTheValuesAsTheyWere)
+{
+    TDBRecord r = Client();
+    r.SetValue(QStringLiteral("CLIENT_ID"), 12345, true);
+    r.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("Не из базы"));
+    EXPECT_FALSE(r.Load());
+    EXPECT_EQ(r.Fields().size(), 2u);
+    EXPECT_EQ(r.Value(QStringLiteral("CLIENT_NAME")).toString(), QStringLiteral("Не из базы"));
+    EXPECT_FALSE(t_->Db().InTransaction());
+}
+
 } // namespace

@@ -489,7 +489,8 @@ TEST_F(EmbeddedSchema, EveryDataTableLogsInsertUpdateAndDelete)
             EXPECT_EQ(q.value(1).toString(), QStringLiteral("SYSDBA")) << name;
             const QString info = q.value(2).toString();
             EXPECT_TRUE(info.startsWith(QStringLiteral("%1=%2;").arg(c.key).arg(key))) << name << ": " << info.toStdString();
-            EXPECT_EQ(info.contains(QStringLiteral("=изменено")), types.last() == 2) << name << ": " << info.toStdString();
+            // The update logs the values written, the delete those removed.
+            EXPECT_EQ(info.contains(QStringLiteral("=изменено")), types.last() != 1) << name << ": " << info.toStdString();
         }
         EXPECT_EQ(types, (QList<int>{1, 2, 3})) << name;
     }
