@@ -10,9 +10,7 @@
 
 namespace zalogar::test {
 
-namespace {
-
-void Seed(TDatabase& db)
+void SeedReportDb(TDatabase& db)
 {
     db.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (1, ?, ?)"),
             {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("ул. Ленина, 1")});
@@ -55,13 +53,11 @@ void Seed(TDatabase& db)
     db.Exec(listing, {201, 70000, QVariant()});
 }
 
-} // namespace
-
 TDatabase& TReportDb::Db()
 {
     static std::unique_ptr<TTestDatabase> db = [] {
         auto t = TTestDatabase::Embedded(QStringLiteral("reports"));
-        Seed(t->Db());
+        SeedReportDb(t->Db());
         return t;
     }();
     return db->Db();

@@ -20,6 +20,9 @@ namespace zalogar::test {
 
 inline const QDate kToday(2003, 4, 15);
 
+// Writes the contracts, operations and listings above into a database with the schema.
+void SeedReportDb(TDatabase& db);
+
 class TReportDb
 {
 public:

@@ -1,0 +1,179 @@
+// zalogar2-admin report: both reports to PDF from a database file, without a display, through
+// the program's templates; the printed text read back from the PDF.
+
+#include "ReportFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace zalogar::test {
+namespace {
+
+struct TRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+TRun RunProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TRun Admin(const QStringList& args)
+{
+    return RunProgram(QStringLiteral(ZALOGAR_ADMIN_EXE), args);
+}
+
+class AdminReportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pdftotext_ = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        ASSERT_FALSE(pdftotext_.isEmpty()) << "pdftotext (poppler-utils) is needed to read the PDFs back";
+        t_ = TTestDatabase::Embedded(QStringLiteral("admin-report"));
+        SeedReportDb(t_->Db());
+        // The tool opens the file itself.
+        t_->Db().Disconnect();
+        path_ = t_->Name();
+    }
+
+    void TearDown() override
+    {
+        for (const QString& f : files_)
+            QFile::remove(f);
+    }
+
+    QString Pdf(const QString& name)
+    {
+        files_ << UniqueTempPath(name, QStringLiteral(".pdf"));
+        return files_.last();
+    }
+
+    // The PDF's text in reading order, blanks squeezed.
+    QString Text(const QString& pdf)
+    {
+        const TRun r = RunProgram(pdftotext_, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return r.out.simplified();
+    }
+
+    std::unique_ptr<TTestDatabase> t_;
+    QString path_;
+    QString pdftotext_;
+    QStringList files_;
+};
+
+TEST_F(AdminReportTest, InterestCalculationOfEachVariant)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QString pages;
+        QStringList printed;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"first variant, a period of three days",
+         {QStringLiteral("--contract"), QStringLiteral("101"), QStringLiteral("--from"), QStringLiteral("10.04.2003"),
+          QStringLiteral("--to"), QStringLiteral("12.04.2003")},
+         QStringLiteral("(1 стр.)"),
+         {QStringLiteral("Расчет процентов с 10.04.2003 по 12.04.2003"), QStringLiteral("Договор № А-101"),
+          QStringLiteral("Процентная ставка: 7,5%"), QStringLiteral("01.03.2003"), QStringLiteral("1045,62"),
+          QStringLiteral("12.04.2003"), QStringLiteral("1099,38")},
+         {}},
+        {"operations only: the opening row alone",
+         {QStringLiteral("--contract"), QStringLiteral("101"), QStringLiteral("--from"), QStringLiteral("10.04.2003"),
+          QStringLiteral("--to"), QStringLiteral("12.04.2003"), QStringLiteral("--ops-only")},
+         QStringLiteral("(1 стр.)"),
+         {QStringLiteral("01.03.2003 10000,00 0,00")},
+         {QStringLiteral("1045,62"), QStringLiteral("10.04.2003 10000")}},
+        {"second variant: interest with penalty",
+         {QStringLiteral("--contract"), QStringLiteral("201"), QStringLiteral("--variant"), QStringLiteral("2"),
+          QStringLiteral("--from"), QStringLiteral("31.03.2003"), QStringLiteral("--to"), QStringLiteral("31.03.2003")},
+         QStringLiteral("(1 стр.)"),
+         {QStringLiteral("Договор № Ш-201"), QStringLiteral("115,50"), QStringLiteral("25,00"),
+          QStringLiteral("90,50")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = Pdf(QStringLiteral("percRep"));
+        const TRun r = Admin(QStringList{QStringLiteral("report"), QStringLiteral("percRep"), path_} + c.args +
+                             QStringList{QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.pages)) << r.out.toStdString();
+        const QString text = Text(pdf);
+        for (const QString& s : c.printed)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+}
+
+TEST_F(AdminReportTest, PledgesForSale)
+{
+    const QString pdf = Pdf(QStringLiteral("debitorsRep"));
+    const TRun r = Admin({QStringLiteral("report"), QStringLiteral("debitorsRep"), path_, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("выставлено залогов: 3"))) << r.out.toStdString();
+    const QString text = Text(pdf);
+    for (const QString& s : {QStringLiteral("Наименование Цена Примечание"), QStringLiteral("Кольцо золотое 1500,00 Торг уместен"),
+                             QStringLiteral("1234,56"), QStringLiteral("700,00")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
+}
+
+TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        int code;
+        QString mentions;
+    };
+    const QString pdf = Pdf(QStringLiteral("none"));
+    const QStringList period = {QStringLiteral("--from"), QStringLiteral("01.03.2003"), QStringLiteral("--to"),
+                                QStringLiteral("31.03.2003"), QStringLiteral("--pdf"), pdf};
+    const QString percRep = QStringLiteral("percRep");
+    const QString report = QStringLiteral("report");
+    const QString contract = QStringLiteral("--contract");
+    const Case cases[] = {
+        // A second-variant contract is no contract of the first variant's tables.
+        {"contract of the other variant", QStringList{report, percRep, path_, contract, QStringLiteral("201")} + period,
+         1, QStringLiteral("Не удалось прочитать информацию из базы данных")},
+        {"no such contract", QStringList{report, percRep, path_, contract, QStringLiteral("999")} + period, 1,
+         QStringLiteral("Не удалось прочитать информацию из базы данных")},
+        {"contract not a number", QStringList{report, percRep, path_, contract, QStringLiteral("А-101")} + period, 2,
+         QStringLiteral("А-101")},
+        {"no period", {report, percRep, path_, contract, QStringLiteral("101"), QStringLiteral("--pdf"), pdf}, 2,
+         QStringLiteral("--from")},
+        {"option of the other report",
+         {report, QStringLiteral("debitorsRep"), path_, contract, QStringLiteral("101"), QStringLiteral("--pdf"), pdf}, 2,
+         QStringLiteral("--contract")},
+        {"unknown report", {report, QStringLiteral("salesRep"), path_, QStringLiteral("--pdf"), pdf}, 2,
+         QStringLiteral("salesRep")},
+        {"no such database", QStringList{report, percRep, path_ + QStringLiteral(".absent"), contract, QStringLiteral("101")} + period,
+         1, QStringLiteral(".absent")},
+    };
+    for (const Case& c : cases) {
+        const TRun r = Admin(c.args);
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.mentions)) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace zalogar::test
