@@ -8,6 +8,7 @@
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "reports/OpsReportUnit.h"
+#include "reports/PenaltyOpsReportUnit.h"
 #include "reports/ReportErrors.h"
 #include "reports/ToSaleReportUnit.h"
 #include "shell/Version.h"
@@ -38,6 +39,7 @@ const QDate Today(2024, 6, 14);
 const QString Password = QStringLiteral("secret");
 const int OpenId = 1001;
 const int ClosedId = 1002;
+const int PenaltyId = 2001;
 
 class WindowCommandsTest : public ::testing::Test
 {
@@ -76,8 +78,19 @@ protected:
         op(OpenId, Today.addDays(-10), 10000, 5000);
         contract(ClosedId, QStringLiteral("Б-200"), 1, Today.addDays(-200));
         op(ClosedId, Today.addDays(-100), 100000, 30000);
-        program_ = std::make_unique<TProgram>(*db_);
+        // The second variant's contract.
+        d.Exec(QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
+                              "CONTRACT_STATE, CONTRACT_NUM) values (?, ?, ?, ?, 0, 'П-300')"),
+               {PenaltyId, client, agent, Today.addDays(-40)});
+        d.Exec(QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, "
+                              "SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE, PENALTY_PERC) values (?, 50000, "
+                              "600, 100, 90000, 'Часы', 0, ?, 50)"),
+               {PenaltyId, place});
+        UseVariant(1);
     }
+
+    // The program's settings name the variant: 1 the first, 2 the second.
+    void UseVariant(int active) { program_ = std::make_unique<TProgram>(*db_, active); }
 
     void TearDown() override
     {
@@ -184,6 +197,55 @@ TEST_F(WindowCommandsTest, NewOperationOpensTheVariantsEditorForTheCurrentContra
     EXPECT_EQ(refreshed.contracts, 0);
     EXPECT_EQ(w.CurrentContractId(), OpenId);
     EXPECT_TRUE(boxTexts_.isEmpty()) << boxTexts_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The toolkit's modal loop, as the program runs: the editor is the active modal window.
+TEST_F(WindowCommandsTest, WithoutHooksTheEditorRunsModally)
+{
+    ui::TViewContractsForm& w = Window(agent_);
+    w.SetShowModal({});
+    QString modalClass;
+    int contract = 0;
+    TModalDriver driver([&](QWidget* modal) {
+        modalClass = QString::fromLatin1(modal->metaObject()->className());
+        if (auto* op = qobject_cast<ui::TAddOpForm*>(modal))
+            contract = op->ContractId();
+        modal->close();
+        return true;
+    });
+    w.AddOpAct->trigger();
+    EXPECT_EQ(modalClass, QStringLiteral("zalogar::ui::TAddOpForm"));
+    EXPECT_EQ(contract, OpenId);
+    // Destroyed after it closed.
+    EXPECT_TRUE(w.findChildren<ui::TAddOpForm*>().isEmpty());
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WindowCommandsTest, TheSecondVariantGetsItsOwnEditorAndReport)
+{
+    UseVariant(2);
+    ui::TViewContractsForm& w = Window(agent_);
+    ASSERT_EQ(w.CurrentContractId(), PenaltyId);
+    bool penaltyEditor = false, penaltyReport = false;
+    int editorContract = 0, reportContract = 0;
+    onShow_ = [&](QDialog& d) {
+        if (auto* op = dynamic_cast<ui::TAddPenaltyOpForm*>(&d)) {
+            penaltyEditor = true;
+            editorContract = op->ContractId();
+        }
+        if (auto* r = dynamic_cast<report::TPenaltyOpsReportForm*>(&d)) {
+            penaltyReport = true;
+            reportContract = r->ContractId();
+        }
+    };
+    w.AddOpAct->trigger();
+    w.ShowPercReport->trigger();
+    EXPECT_EQ(shown_.size(), 2);
+    EXPECT_TRUE(penaltyEditor);
+    EXPECT_EQ(editorContract, PenaltyId);
+    EXPECT_TRUE(penaltyReport);
+    EXPECT_EQ(reportContract, PenaltyId);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 
