@@ -95,3 +95,43 @@ TEST_F(SalesTest, TheSecondVariantSettlesAtThePenaltyReplay)
 
 } // namespace
 } // namespace zalogar::test
+
+namespace zalogar::test {
+namespace {
+
+// What the sale dialog asks while the rates are typed: the second variant's list settles at the
+// debts of its replay on the day of the sale, whatever the rates; the first variant's list does
+// not know the contract at all.
+TEST_F(SalesTest, TheSaleDialogsSettlementOfASecondVariantContract)
+{
+    TPenaltyContracts contracts(db_);
+    const int id = AddContract(contracts, QStringLiteral("P1"), QDate(2003, 3, 1), 1000000, 750);
+    AddOp(id, QDate(2003, 4, 2), 200000, 0, true, 15000);   // penalty of three days paid, 2 000,00 repaid
+    AddOp(id, QDate(2003, 5, 10), 0, 75000, true, 0);       // after the sale day: not counted
+
+    struct Case
+    {
+        QDate date;
+        int rate1;
+        int rate2;
+        TwoSums debts;
+    };
+    const Case cases[] = {
+        {QDate(2003, 3, 30), 10, 5, TwoSums(1000000, 75000, 0)},
+        {QDate(2003, 3, 31), 10, 5, TwoSums(1000000, 75000, 5000)},
+        {QDate(2003, 4, 2), 0, 0, TwoSums(800000, 75000, 0)},
+        // The interest owed is still a month's: the penalty restarts on the smaller loan.
+        {QDate(2003, 4, 4), 10, 5, TwoSums(800000, 75000, 8000)},
+        {QDate(2003, 2, 1), 10, 5, TwoSums(1000000, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(contracts.CalcSaleInterest(c.date, id, c.rate1, c.rate2), c.debts);
+        EXPECT_EQ(contracts.CalcSaleInterest(c.date, id, c.rate1, c.rate2), contracts.GetDebt(c.date, id));
+    }
+    TContracts first(db_);
+    EXPECT_THROW(first.CalcSaleInterest(QDate(2003, 4, 4), id, 10, 5), Exception);
+}
+
+} // namespace
+} // namespace zalogar::test
