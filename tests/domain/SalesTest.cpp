@@ -48,6 +48,17 @@ TEST_F(SalesTest, WithoutASaleRowTheFiguresFailAndTheListIsEmpty)
                 << e.Message().toStdString();
         }
     }
+    // The settlement itself needs both the contract and its sale row.
+    for (int missing : {id, id + 100}) {
+        try {
+            contracts.GetSaleDebt(missing);
+            ADD_FAILURE() << "no error for " << missing;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("Не удалось прочитать информацию из базы данных \n\nInfo: Contracts:")))
+                << e.Message().toStdString();
+        }
+    }
     sales.DataSet()->SetParam(QStringLiteral("CONTRACT_ID"), id);
     ASSERT_TRUE(sales.Open());
     EXPECT_EQ(sales.DataSet()->RecordCount(), 0);
