@@ -92,6 +92,22 @@ TEST_F(SaleTest, ShowsDebtsIncomeAndProfitWhileTyping)
     EXPECT_EQ(f.SaldoLab->text(), QStringLiteral("0"));
 }
 
+TEST_F(SaleTest, SecondVariantSettlesAtTheReplaysDebtsPenaltyIncluded)
+{
+    UseSecondVariant();
+    // 10 000,00 at 7,5 % a month and 0,5 % a day: on 31.03.2003 interest 750,00, penalty 50,00.
+    TClock::SetToday(QDate(2003, 3, 31));
+    const int id = AddContract(QStringLiteral("P-1"), QDate(2003, 3, 1), 1000000, 750, 50);
+    TSaleForm f(nullptr, ctx_);
+    f.NewSale(id);
+    TypeText(f.SumEdit, QStringLiteral("12000"));
+    EXPECT_EQ(f.BaseDebtLab->text(), PlainDecimal(1000000));
+    EXPECT_EQ(f.PercDebtLab->text(), PlainDecimal(75000));
+    EXPECT_EQ(f.SaldoLab->text(), PlainDecimal(1200000 - 1000000));
+    // The profit pays off the penalty too, as the sales list counts it.
+    EXPECT_EQ(f.CSaldoLab->text(), PlainDecimal(1200000 - 1000000 - 75000 - 5000));
+}
+
 TEST_F(SaleTest, DecliningChangesNothingConfirmingSellsTheContract)
 {
     const int id = AddContract(QStringLiteral("S-1"), QDate(2024, 1, 10), 100000, 500);

@@ -210,7 +210,8 @@ void TSaleForm::NumEditChange()
     const std::int64_t sum = SumEdit->Value();
     BaseDebtLab->setText(PlainDecimal(d.Base()));
     PercDebtLab->setText(PlainDecimal(d.Perc()));
-    CSaldoLab->setText(PlainDecimal(sum - d.Base() - d.Perc()));
+    // The profit also pays off the penalty (0 in the first variant), as in the sales list.
+    CSaldoLab->setText(PlainDecimal(sum - d.Base() - d.Perc() - d.Penalty()));
     SaldoLab->setText(PlainDecimal(sum - d.Base()));
 }
 
