@@ -16,10 +16,13 @@ namespace zalogar::report {
 const QString& DebitorsSql()
 {
     static const QString sql = QStringLiteral(
-        "select D.deposit_subj, TS.TOSALE_SUM/100.00 AS TOSALE_SUM,\n"
+        // A listing may belong to a contract of either variant: its subject is in the deposits
+        // table of that variant, so a price list of the second variant's pledges is not blank.
+        "select coalesce(D.deposit_subj, PD.deposit_subj) AS DEPOSIT_SUBJ, TS.TOSALE_SUM/100.00 AS TOSALE_SUM,\n"
         "TS.TOSALE_INFO\n"
         "from TOSALE TS\n"
-        "left join DEPOSITS D on TS.contract_id = D.contract_id");
+        "left join DEPOSITS D on TS.contract_id = D.contract_id\n"
+        "left join PENALTY_DEPOSITS PD on TS.contract_id = PD.contract_id");
     return sql;
 }
 

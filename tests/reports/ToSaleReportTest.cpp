@@ -37,8 +37,8 @@ TEST(DebitorsRepTest, PricesWithTwoDecimalsAndLongTextsWrapping)
     const QStringList rows = rep.pages.at(0).RowTexts();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], QStringLiteral("Кольцо золотое | 1500,00 | Торг уместен"));
-    // A second-variant contract has no DEPOSITS row: its subject is empty.
-    EXPECT_EQ(rows[3], QStringLiteral(" | 700,00 | "));
+    // A second-variant contract's subject comes from its own deposits table.
+    EXPECT_EQ(rows[3], QStringLiteral("Телевизор | 700,00 | "));
 
     // The long subject wraps, its row grows and pushes the next one down.
     const TPreparedCell* subject = nullptr;
@@ -73,7 +73,7 @@ TEST(DebitorsRepTest, TheWindowShowsSubjectAndPrice)
     ASSERT_EQ(form.DBGrid1->rowCount(), 3);
     EXPECT_EQ(form.DBGrid1->item(0, 0)->text(), QStringLiteral("Кольцо золотое"));
     EXPECT_EQ(form.DBGrid1->item(0, 1)->text(), QStringLiteral("1500,00"));
-    EXPECT_EQ(form.DBGrid1->item(2, 0)->text(), QString());
+    EXPECT_EQ(form.DBGrid1->item(2, 0)->text(), QStringLiteral("Телевизор"));
     form.close();
 }
 
