@@ -1,5 +1,7 @@
-// The debt panels are widgets, so the tests run with an application object (offscreen).
+// Widget tests need one application object for the whole run (offscreen platform), in the
+// Russian locale the pawnshop works in. Linked into a test program by zalogar_test(... WIDGETS).
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,9 +12,10 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "shell_versions_tests";
+        static char name[] = "zalogar_tests";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     }
     void TearDown() override
     {
