@@ -106,7 +106,7 @@ TEST_F(AddOpTest, SplitsAndStoresAsTyped)
         {"20", TAddOpForm::Repayment, 0, 2000, "1000 (-0)", "10 (-20)"},
         {"30", TAddOpForm::Repayment, 0, 3000, "1000 (-0)", "0 (-30)"},
         {"12,5", TAddOpForm::Repayment, 0, 1250, "1000 (-0)", "17,5 (-12,5)"},
-        {"200", TAddOpForm::Increase, -20000, 0, "1200 (--200)", "30 (-0)"},
+        {"200", TAddOpForm::Increase, -20000, 0, "1200 (+200)", "30 (-0)"},
     };
     const int id = ContractOwing30();
     for (const SplitCase& c : cases) {

@@ -174,6 +174,9 @@ void TAddOpForm::showEvent(QShowEvent* event)
 
 QString TAddOpForm::DebtText(std::int64_t debt, std::int64_t part)
 {
+    // An increase takes a negative part: "1200 (+200)", not a double minus.
+    if (part < 0)
+        return PlainDecimal(debt - part) + QStringLiteral(" (+") + PlainDecimal(-part) + QLatin1Char(')');
     return PlainDecimal(debt - part) + QStringLiteral(" (-") + PlainDecimal(part) + QLatin1Char(')');
 }
 
