@@ -252,14 +252,14 @@ bool IsSelect(const QString& sql)
 
 } // namespace
 
-QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
+QSqlQuery TDatabase::Execute(const QString& sql, const std::function<void(QSqlQuery&)>& bind)
 {
     if (!db_.isOpen())
         throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
     if (!inTransaction_ && !IsSelect(sql)) {
         // A write on its own: commit it here, so that an error found at commit is raised too.
         TTransactionGuard tr(*this);
-        QSqlQuery q = Exec(sql, binds);
+        QSqlQuery q = Execute(sql, bind);
         tr.Commit();
         return q;
     }
@@ -267,30 +267,25 @@ QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         Raise(q.lastError());
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
+    bind(q);
     Run(q);
     return q;
 }
 
+QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& binds)
+{
+    return Execute(sql, [&binds](QSqlQuery& q) {
+        for (const QVariant& v : binds)
+            q.addBindValue(v);
+    });
+}
+
 QSqlQuery TDatabase::ExecNamed(const QString& sql, const QVariantMap& binds)
 {
-    if (!db_.isOpen())
-        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
-    if (!inTransaction_ && !IsSelect(sql)) {
-        TTransactionGuard tr(*this);
-        QSqlQuery q = ExecNamed(sql, binds);
-        tr.Commit();
-        return q;
-    }
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        Raise(q.lastError());
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    Run(q);
-    return q;
+    return Execute(sql, [&binds](QSqlQuery& q) {
+        for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    });
 }
 
 QVariant TDatabase::Scalar(const QString& sql, const QVariantList& binds)

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -108,6 +109,7 @@ public:
 
 private:
     void Run(QSqlQuery& q);
+    QSqlQuery Execute(const QString& sql, const std::function<void(QSqlQuery&)>& bind);
 
     QString connectionName_;
     QString databaseName_;
