@@ -42,7 +42,13 @@ using namespace zalogar;
 
 namespace {
 
-constexpr int kContracts = 100000;
+// ZALOGAR_BENCH_CONTRACTS makes a smaller one for a quick look.
+int Contracts()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("ZALOGAR_BENCH_CONTRACTS", &ok);
+    return ok && n > 0 ? n : 100000;
+}
 
 QString g_database;
 QString g_login = QStringLiteral("MASTER");
@@ -58,7 +64,7 @@ QString DemoDatabase()
             g_password = qEnvironmentVariable("ZALOGAR_BENCH_PASSWORD");
         return given;
     }
-    const QString path = QDir(QStringLiteral(ZALOGAR_BENCH_DIR)).filePath(QStringLiteral("demo-100000.fdb"));
+    const QString path = QDir(QStringLiteral(ZALOGAR_BENCH_DIR)).filePath(QStringLiteral("demo-%1.fdb").arg(Contracts()));
     if (QFile::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
@@ -75,8 +81,14 @@ QString DemoDatabase()
         master.groupId = 1;
         TSchema::AddAgent(db, master, false);
         TDemoSeedOptions o;
-        o.contracts = kContracts;
+        o.contracts = Contracts();
         TDemoSeed::Run(db, o, [](const QString& line) { std::fprintf(stderr, "  %s\n", qPrintable(line)); });
+        // The indexes were made on empty tables; after a bulk load their statistics are asked
+        // for again (as a restore would), or the plans are those of an empty database.
+        db.Exec(QStringLiteral("execute block as declare variable n varchar(63); begin "
+                               "for select trim(RDB$INDEX_NAME) from RDB$INDICES "
+                               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into n do "
+                               "execute statement 'SET STATISTICS INDEX \"' || n || '\"'; end"));
         db.Disconnect();
     }
     if (!QFile::rename(partial, path))

@@ -302,7 +302,10 @@ void TDataSet::Fetch()
                     row.values[i] = IsNull(v) ? QVariant() : v;
                 }
             }
-            row.original = row.values;
+            // Only an editable dataset needs the values as read (to find and compare the row when
+            // it is stored); a list would copy every value for nothing.
+            if (canModify_)
+                row.original = row.values;
             rows.push_back(std::move(row));
         }
         q.finish();
