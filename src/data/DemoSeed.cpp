@@ -438,6 +438,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
 
     say(QStringLiteral("Фиксация транзакции..."));
     tr.Commit();
+    say(QStringLiteral("Пересчёт статистики индексов..."));
+    TFirebirdDialect::RefreshIndexStatistics(db);
     r.elapsedMs = timer.elapsed();
     return r;
 }

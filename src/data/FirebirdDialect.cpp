@@ -157,4 +157,19 @@ void TFirebirdDialect::ExecAdminStatement(TDatabase& db, const QString& sql, con
         db.Commit();
 }
 
+void TFirebirdDialect::RefreshIndexStatistics(TDatabase& db)
+{
+    QStringList names;
+    QSqlQuery q = db.Exec(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES "
+                                         "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    for (const QString& name : names) {
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        db.Exec(QStringLiteral("SET STATISTICS INDEX \"") + quoted + QLatin1Char('"')).finish();
+    }
+}
+
 } // namespace zalogar

@@ -59,6 +59,9 @@ public:
     static int NextContractId(TDatabase& db);
     // True when a server user with this login exists (SEC$USERS, read on an administrator's
     // connection to any database of the server).
+    // Asks the server to recompute the selectivity of every index; needed after a bulk load,
+    // since the figures of an index are those of the day it was made.
+    static void RefreshIndexStatistics(TDatabase& db);
     static bool UserExists(TDatabase& db, const QString& login);
     // Drops the server user when there is one; returns whether it existed. Runs in a
     // transaction of its own: a failed user statement would otherwise leave one open.

@@ -662,6 +662,12 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     EXPECT_GT(ra.penaltyContracts, 50);
     EXPECT_GT(ra.operations + ra.penaltyOperations, 400 * 6) << "about ten operations a contract";
     EXPECT_EQ(Count(db, QStringLiteral("OPERATIONS")), ra.operations);
+    // The indexes know the tables are full: an index made on an empty table reads 0.
+    EXPECT_GT(db.Scalar(QStringLiteral("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = "
+                                       "(select RDB$INDEX_NAME from RDB$INDICES where RDB$RELATION_NAME = "
+                                       "'OPERATIONS' and RDB$FOREIGN_KEY is not null rows 1)"))
+                  .toDouble(),
+              0.0);
 
     struct Case
     {
