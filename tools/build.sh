@@ -1,5 +1,5 @@
 #!/bin/bash
-# Configures (once) and builds the project in build/.
+# Configures (once) and builds the project in build/: everything, or the targets given.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
@@ -8,4 +8,8 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 fi
 JOBS="$(nproc)"
 [ "$JOBS" -gt 8 ] && JOBS=8
-cmake --build "$BUILD" -j "$JOBS"
+TARGETS=()
+for t in "$@"; do
+  TARGETS+=(--target "$t")
+done
+cmake --build "$BUILD" -j "$JOBS" "${TARGETS[@]}"

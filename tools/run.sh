@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
 
 bash "$ROOT/tools/setup-deps.sh"
-bash "$ROOT/tools/build.sh"
+bash "$ROOT/tools/build.sh" zalogar2 zalogar2-admin
 
 DATA="${XDG_DATA_HOME:-$HOME/.local/share}/zalogar2"
 DB="$DATA/ZALOGAR2.FDB"
