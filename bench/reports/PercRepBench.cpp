@@ -100,6 +100,12 @@ void BM_RenderPercRepPdfTenYears(benchmark::State& state)
         report::TReportRenderer::SavePdf(rep, file);
     state.counters["pages"] = double(rep.pages.size());
     state.counters["kB"] = double(QFile(file).size()) / 1024.0;
+    // A copy to look at or to compare with the output of another build.
+    const QString keep = qEnvironmentVariable("ZALOGAR_BENCH_PDF");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(file, keep);
+    }
 }
 BENCHMARK(BM_RenderPercRepPdfTenYears)->Unit(benchmark::kMillisecond);
 
