@@ -264,10 +264,7 @@ TEST_F(AddOpTest, ChoosingAnotherContractShowsItsDebt)
 
 TEST_F(AddOpTest, PenaltyVariantPaysThePenaltyFirst)
 {
-    UseSecondVariant();
-    // 10 000,00 at 7,5 % a month and 0,5 % a day: on 31.03.2003 interest 750,00, penalty 50,00.
-    TClock::SetToday(QDate(2003, 3, 31));
-    const int id = AddContract(QStringLiteral("P-1"), QDate(2003, 3, 1), 1000000, 750, 50);
+    const int id = AddPenaltyExample();
     struct Case
     {
         const char* typed;
@@ -298,9 +295,7 @@ TEST_F(AddOpTest, PenaltyVariantPaysThePenaltyFirst)
 
 TEST_F(AddOpTest, PenaltyVariantFullPaymentCoversThePenaltyToo)
 {
-    UseSecondVariant();
-    TClock::SetToday(QDate(2003, 3, 31));
-    const int id = AddContract(QStringLiteral("P-1"), QDate(2003, 3, 1), 1000000, 750, 50);
+    const int id = AddPenaltyExample();
     TAddPenaltyOpForm f(nullptr, ctx_);
     f.SetContract(id);
     Type(f.SumEdit, QStringLiteral("10800")); // 10000 + 750 + 50

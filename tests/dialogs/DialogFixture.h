@@ -145,6 +145,15 @@ protected:
         return info->GetValue(QStringLiteral("CONTRACT_ID")).toInt();
     }
 
+    // The second variant's worked example, today 31.03.2003: 10 000,00 from 01.03.2003 at 7,5 % a
+    // month and 0,5 % a day, owing interest 750,00 and penalty 50,00; returns the contract's id.
+    int AddPenaltyExample()
+    {
+        UseSecondVariant();
+        TClock::SetToday(QDate(2003, 3, 31));
+        return AddContract(QStringLiteral("P-1"), QDate(2003, 3, 1), 1000000, 750, 50);
+    }
+
     QVariant Scalar(const QString& sql, const QVariantList& binds = {}) { return db_->Scalar(sql, binds); }
     int Count(const QString& table) { return Scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
 

@@ -94,10 +94,7 @@ TEST_F(SaleTest, ShowsDebtsIncomeAndProfitWhileTyping)
 
 TEST_F(SaleTest, SecondVariantSettlesAtTheReplaysDebtsPenaltyIncluded)
 {
-    UseSecondVariant();
-    // 10 000,00 at 7,5 % a month and 0,5 % a day: on 31.03.2003 interest 750,00, penalty 50,00.
-    TClock::SetToday(QDate(2003, 3, 31));
-    const int id = AddContract(QStringLiteral("P-1"), QDate(2003, 3, 1), 1000000, 750, 50);
+    const int id = AddPenaltyExample();
     TSaleForm f(nullptr, ctx_);
     f.NewSale(id);
     TypeText(f.SumEdit, QStringLiteral("12000"));

@@ -5,20 +5,17 @@
 #include "domain/Contracts.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/dialogs/DialogParts.h"
 #include "ui/dialogs/DialogUtil.h"
 #include "ui/widgets/NumberEdit.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace zalogar::ui {
 
@@ -60,13 +57,7 @@ namespace {
 
 QLabel* DebtLabel(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->setMinimumWidth(160);
-    return l;
+    return MakeFigureLabel(parent, name, 160);
 }
 
 } // namespace
@@ -76,23 +67,13 @@ TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(ow
     setWindowTitle(QStringLiteral("Редактирование операции"));
     setObjectName(QStringLiteral("AddOpForm"));
 
-    NumEdit = new QLineEdit(this);
-    NumEdit->setObjectName(QStringLiteral("NumEdit"));
-    NumEdit->setReadOnly(true);
-    QAction* browse = NumEdit->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                         QLineEdit::TrailingPosition);
-    browse->setToolTip(QStringLiteral("Выбрать договор"));
-    connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
+    NumEdit = MakeContractNumberEdit(this, [this] { NumEditButtonClick(); });
     DateEdit = new TDateEdit(this);
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->setReadOnly(true); // the calendar only
     connect(DateEdit, &TDateEdit::Changed, this, Command([this] { UpdateDebts(); }));
-    ClientEdit = new QLineEdit(this);
-    ClientEdit->setObjectName(QStringLiteral("ClientEdit"));
-    MakeDisplayField(ClientEdit);
-    AgentEdit = new QLineEdit(this);
-    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    MakeDisplayField(AgentEdit);
+    ClientEdit = MakeDisplayEdit(this, "ClientEdit");
+    AgentEdit = MakeDisplayEdit(this, "AgentEdit");
     OpTypeCombo = new QComboBox(this);
     OpTypeCombo->setObjectName(QStringLiteral("OpTypeCombo"));
     OpTypeCombo->addItem(QStringLiteral("Погашение кредита"));
@@ -103,27 +84,15 @@ TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(ow
     connect(SumEdit, &TNumberEdit::Changed, this, Command([this] { SplitSum(); }));
     BaseDebtLab = DebtLabel(this, "BaseDebtLab");
     PercDebtLab = DebtLabel(this, "PercDebtLab");
-    NoteMemo = new QPlainTextEdit(this);
-    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
-    NoteMemo->setTabChangesFocus(true);
-    NoteMemo->setFixedHeight(60);
-    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
-    AddBtn->setObjectName(QStringLiteral("AddBtn"));
-    AddBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    NoteMemo = MakeNoteMemo(this);
+    const TDialogButtons buttons = MakeDialogButtons(this);
+    AddBtn = buttons.Add;
+    CancelBtn = buttons.Cancel;
     connect(AddBtn, &QPushButton::clicked, this, &TAddOpForm::AddBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     grid_ = new QGridLayout;
     int row = 0;
-    auto addRow = [&](const QString& label, QWidget* w) {
-        auto* l = new QLabel(label, this);
-        l->setBuddy(w);
-        grid_->addWidget(l, row, 0);
-        grid_->addWidget(w, row, 1);
-        ++row;
-    };
+    auto addRow = [&](const QString& caption, QWidget* field) { AddGridRow(grid_, row, caption, field); };
     addRow(QStringLiteral("Договор №"), NumEdit);
     addRow(QStringLiteral("Дата"), DateEdit);
     addRow(QStringLiteral("Клиент"), ClientEdit);
@@ -138,20 +107,8 @@ TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(ow
     grid_->addWidget(NoteMemo, row++, 1);
     grid_->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(AddBtn);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid_);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(400);
-
-    QWidget* order[] = {SumEdit, NoteMemo, AddBtn, CancelBtn, NumEdit, DateEdit, OpTypeCombo};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    LayOutDialog(this, grid_, buttons, 400);
+    SetTabChain({SumEdit, NoteMemo, AddBtn, CancelBtn, NumEdit, DateEdit, OpTypeCombo});
 
     // FormCreate
     if (context_.LoggedUser)
@@ -237,12 +194,8 @@ void TAddOpForm::SetContract(int id)
 
 void TAddOpForm::NumEditButtonClick()
 {
-    std::unique_ptr<TContracts> list = context_.NewContracts();
-    const QVariantMap row = context_.Choose(this, *list, true);
-    list->Close();
-    const QVariant id = row.value(QStringLiteral("CONTRACT_ID"));
-    if (!TDBRecord::IsEmpty(id))
-        SetContract(id.toInt());
+    if (const std::optional<int> id = ChooseContract(this, context_))
+        SetContract(*id);
 }
 
 void TAddOpForm::OpTypeComboChange()

@@ -7,20 +7,17 @@
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "ui/DateEdit.h"
+#include "ui/dialogs/DialogParts.h"
 #include "ui/dialogs/DialogUtil.h"
 #include "ui/widgets/NumberEdit.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace zalogar::ui {
 
@@ -38,18 +35,6 @@ public:
     void Add(TDBRecord*) override {}
 };
 
-// A choice field: read-only text with a browse button inside.
-QLineEdit* ChoiceField(QWidget* parent, const std::function<void()>& browse)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    QAction* button = edit->addAction(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                      QLineEdit::TrailingPosition);
-    button->setToolTip(QStringLiteral("Выбрать"));
-    QObject::connect(button, &QAction::triggered, parent, browse);
-    return edit;
-}
-
 } // namespace
 
 TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QDialog(owner), context_(context)
@@ -63,11 +48,10 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     DateEdit = new TDateEdit(this);
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->setReadOnly(true); // the calendar only
-    ClientEdit = ChoiceField(this, [this] { RunSave(this, context_, [this] { ClientEditButtonClick(); }); });
+    ClientEdit = MakeChoiceEdit(this, QStringLiteral("Выбрать"),
+                                [this] { RunSave(this, context_, [this] { ClientEditButtonClick(); }); });
     ClientEdit->setObjectName(QStringLiteral("ClientEdit"));
-    AgentEdit = new QLineEdit(this);
-    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    MakeDisplayField(AgentEdit);
+    AgentEdit = MakeDisplayEdit(this, "AgentEdit");
     SubjPriceEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
     SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
     DepositSumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
@@ -79,12 +63,10 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     SubjEdit = new QLineEdit(this);
     SubjEdit->setObjectName(QStringLiteral("SubjEdit"));
     SubjEdit->setMaxLength(250);
-    PlaceEdit = ChoiceField(this, [this] { RunSave(this, context_, [this] { PlaceEditButtonClick(); }); });
+    PlaceEdit = MakeChoiceEdit(this, QStringLiteral("Выбрать"),
+                               [this] { RunSave(this, context_, [this] { PlaceEditButtonClick(); }); });
     PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));
-    NoteMemo = new QPlainTextEdit(this);
-    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
-    NoteMemo->setTabChangesFocus(true);
-    NoteMemo->setFixedHeight(60);
+    NoteMemo = MakeNoteMemo(this);
     OffCheck = new QCheckBox(QStringLiteral("(_!_)"), this);
     OffCheck->setObjectName(QStringLiteral("OffCheck"));
     OffCheck->setChecked(true);
@@ -93,23 +75,14 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     StateLookup->setObjectName(QStringLiteral("StateLookup"));
     StateLab->hide();
     StateLookup->hide();
-    SaveBtn = new QPushButton(QStringLiteral("Добавить"), this);
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    SaveBtn->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    const TDialogButtons buttons = MakeDialogButtons(this, "SaveBtn", "Button2");
+    SaveBtn = buttons.Add;
+    Button2 = buttons.Cancel;
     connect(SaveBtn, &QPushButton::clicked, this, &TOrderEditForm::SaveBtnClick);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject); // Escape too
 
     grid_ = new QGridLayout;
     int row = 0;
-    auto addRow = [&](const QString& label, QWidget* w) {
-        auto* l = new QLabel(label, this);
-        l->setBuddy(w);
-        grid_->addWidget(l, row, 0);
-        grid_->addWidget(w, row, 1, 1, 3);
-        ++row;
-    };
+    auto addRow = [&](const QString& caption, QWidget* field) { AddGridRow(grid_, row, caption, field, 3); };
     addRow(QStringLiteral("Договор №"), NumEdit);
     addRow(QStringLiteral("Дата"), DateEdit);
     addRow(QStringLiteral("Клиент"), ClientEdit);
@@ -130,16 +103,7 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     grid_->setColumnMinimumWidth(1, 110);
     grid_->setColumnMinimumWidth(3, 110);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(SaveBtn);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid_);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(420);
+    LayOutDialog(this, grid_, buttons, 420);
 
     SetTabOrder();
 
@@ -162,10 +126,8 @@ TOrderEditForm::~TOrderEditForm() = default;
 
 void TOrderEditForm::SetTabOrder()
 {
-    QWidget* order[] = {NumEdit,  DateEdit,  ClientEdit, SubjPriceEdit, DepositSumEdit, DollarPriceEdit, OffCheck,
-                        SubjEdit, PlaceEdit, NoteMemo,   SaveBtn,       Button2,        StateLookup,     PercEdit};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    SetTabChain({NumEdit, DateEdit, ClientEdit, SubjPriceEdit, DepositSumEdit, DollarPriceEdit, OffCheck, SubjEdit,
+                 PlaceEdit, NoteMemo, SaveBtn, Button2, StateLookup, PercEdit});
 }
 
 void TOrderEditForm::showEvent(QShowEvent* event)
@@ -353,8 +315,7 @@ TPenaltyOrderEditForm::TPenaltyOrderEditForm(QWidget* owner, const TEditContext&
 {
     PenaltyPercEdit = new TNumberEdit(TNumberEdit::TKind::Rate, this);
     PenaltyPercEdit->setObjectName(QStringLiteral("PenaltyPercEdit"));
-    auto* label = new QLabel(QStringLiteral("% штрафа"), this);
-    label->setBuddy(PenaltyPercEdit);
+    QLabel* label = BuddyLabel(QStringLiteral("% штрафа"), PenaltyPercEdit, this);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Grid()->addWidget(label, OffRow(), 2);
     Grid()->addWidget(PenaltyPercEdit, OffRow(), 3);
@@ -364,8 +325,7 @@ TPenaltyOrderEditForm::TPenaltyOrderEditForm(QWidget* owner, const TEditContext&
 void TPenaltyOrderEditForm::SetTabOrder()
 {
     TOrderEditForm::SetTabOrder();
-    setTabOrder(StateLookup, PenaltyPercEdit);
-    setTabOrder(PenaltyPercEdit, PercEdit);
+    SetTabChain({StateLookup, PenaltyPercEdit, PercEdit});
 }
 
 void TPenaltyOrderEditForm::CheckRequired()

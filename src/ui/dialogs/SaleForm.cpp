@@ -5,10 +5,10 @@
 #include "domain/Contracts.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/dialogs/DialogParts.h"
 #include "ui/dialogs/DialogUtil.h"
 #include "ui/widgets/NumberEdit.h"
 
-#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include <optional>
 
@@ -35,14 +33,7 @@ std::optional<int> WholeNumber(const QString& text)
 
 QLabel* Figure(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(90);
-    return l;
+    return MakeFigureLabel(parent, name, 90, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -52,16 +43,8 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     setWindowTitle(QStringLiteral("Реализация залога"));
     setObjectName(QStringLiteral("SaleForm"));
 
-    NumEdit = new QLineEdit(this);
-    NumEdit->setObjectName(QStringLiteral("NumEdit"));
-    NumEdit->setReadOnly(true);
-    QAction* browse = NumEdit->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                         QLineEdit::TrailingPosition);
-    browse->setToolTip(QStringLiteral("Выбрать договор"));
-    connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
-    AgentEdit = new QLineEdit(this);
-    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    MakeDisplayField(AgentEdit);
+    NumEdit = MakeContractNumberEdit(this, [this] { NumEditButtonClick(); });
+    AgentEdit = MakeDisplayEdit(this, "AgentEdit");
     SalePercEdit = new QLineEdit(QStringLiteral("10"), this);
     SalePercEdit->setObjectName(QStringLiteral("SalePercEdit"));
     SalePerc2Edit = new QLineEdit(QStringLiteral("2"), this);
@@ -78,27 +61,14 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     SumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
-    SubjPriceEdit = new QLineEdit(this);
-    SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
-    MakeDisplayField(SubjPriceEdit);
-    SubjPriceEdit->setFocusPolicy(Qt::StrongFocus); // last in the tab order, for copying
-    SubjPriceEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NoteMemo = new QPlainTextEdit(this);
-    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
-    NoteMemo->setTabChangesFocus(true);
-    NoteMemo->setFixedHeight(60);
-    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
-    AddBtn->setObjectName(QStringLiteral("AddBtn"));
-    AddBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    SubjPriceEdit = MakeSubjectPriceDisplay(this);
+    NoteMemo = MakeNoteMemo(this);
+    const TDialogButtons buttons = MakeDialogButtons(this);
+    AddBtn = buttons.Add;
+    CancelBtn = buttons.Cancel;
 
     auto* grid = new QGridLayout;
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(text, buddy, this); };
     grid->addWidget(label(QStringLiteral("Договор №"), NumEdit), 0, 0);
     grid->addWidget(NumEdit, 0, 1);
     grid->addWidget(label(QStringLiteral("Дата"), DateEdit), 0, 2);
@@ -132,21 +102,8 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(AddBtn);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(520);
-
-    QWidget* order[] = {DateEdit, NumEdit, SumEdit, NoteMemo, AddBtn, CancelBtn, SalePercEdit, SalePerc2Edit,
-                        SubjPriceEdit};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    LayOutDialog(this, grid, buttons, 520);
+    SetTabChain({DateEdit, NumEdit, SumEdit, NoteMemo, AddBtn, CancelBtn, SalePercEdit, SalePerc2Edit, SubjPriceEdit});
 
     // FormCreate
     DateEdit->SetDate(TClock::Today());
@@ -159,7 +116,6 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     }
 
     connect(AddBtn, &QPushButton::clicked, this, &TSaleForm::AddBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(NumEdit, &QLineEdit::textChanged, this, Command([this] { NumEditChange(); }));
     connect(SumEdit, &TNumberEdit::Changed, this, Command([this] { NumEditChange(); }));
     connect(DateEdit, &TDateEdit::Changed, this, Command([this] { NumEditChange(); }));
@@ -263,12 +219,8 @@ void TSaleForm::LoadSale(int id)
 
 void TSaleForm::NumEditButtonClick()
 {
-    std::unique_ptr<TContracts> list = context_.NewContracts();
-    const QVariantMap row = context_.Choose(this, *list, true);
-    list->Close();
-    const QVariant id = row.value(QStringLiteral("CONTRACT_ID"));
-    if (!TDBRecord::IsEmpty(id))
-        NewSale(id.toInt());
+    if (const std::optional<int> id = ChooseContract(this, context_))
+        NewSale(*id);
 }
 
 void TSaleForm::CheckInput()

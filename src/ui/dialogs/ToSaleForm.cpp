@@ -2,18 +2,14 @@
 
 #include "data/Books.h"
 #include "domain/Contracts.h"
-#include "ui/ErrorDisplay.h"
+#include "ui/dialogs/DialogParts.h"
 #include "ui/dialogs/DialogUtil.h"
 #include "ui/widgets/NumberEdit.h"
 
-#include <QAction>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace zalogar::ui {
 
@@ -22,34 +18,16 @@ TToSaleForm::TToSaleForm(QWidget* owner, const TEditContext& context) : QDialog(
     setWindowTitle(QStringLiteral("Выставить на реализацию"));
     setObjectName(QStringLiteral("ToSaleForm"));
 
-    NumEdit = new QLineEdit(this);
-    NumEdit->setObjectName(QStringLiteral("NumEdit"));
-    NumEdit->setReadOnly(true);
-    QAction* browse = NumEdit->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                         QLineEdit::TrailingPosition);
-    browse->setToolTip(QStringLiteral("Выбрать договор"));
-    connect(browse, &QAction::triggered, this, Command([this] { NumEditButtonClick(); }));
-    AgentEdit = new QLineEdit(this);
-    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
-    MakeDisplayField(AgentEdit);
+    NumEdit = MakeContractNumberEdit(this, [this] { NumEditButtonClick(); });
+    AgentEdit = MakeDisplayEdit(this, "AgentEdit");
     SumEdit = new TNumberEdit(TNumberEdit::TKind::Money, this);
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
-    SubjPriceEdit = new QLineEdit(this);
-    SubjPriceEdit->setObjectName(QStringLiteral("SubjPriceEdit"));
-    MakeDisplayField(SubjPriceEdit);
-    SubjPriceEdit->setFocusPolicy(Qt::StrongFocus); // last in the tab order, for copying
-    SubjPriceEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NoteMemo = new QPlainTextEdit(this);
-    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
-    NoteMemo->setTabChangesFocus(true);
-    NoteMemo->setFixedHeight(60);
-    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
-    AddBtn->setObjectName(QStringLiteral("AddBtn"));
-    AddBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    SubjPriceEdit = MakeSubjectPriceDisplay(this);
+    NoteMemo = MakeNoteMemo(this);
+    const TDialogButtons buttons = MakeDialogButtons(this);
+    AddBtn = buttons.Add;
+    CancelBtn = buttons.Cancel;
     connect(AddBtn, &QPushButton::clicked, this, &TToSaleForm::AddBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Договор №"), NumEdit);
@@ -57,20 +35,8 @@ TToSaleForm::TToSaleForm(QWidget* owner, const TEditContext& context) : QDialog(
     form->addRow(QStringLiteral("Цена реализации"), SumEdit);
     form->addRow(QStringLiteral("Оценочная стоимость"), SubjPriceEdit);
     form->addRow(TopLabel(QStringLiteral("Примечание"), NoteMemo, this), NoteMemo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(AddBtn);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(380);
-
-    QWidget* order[] = {NumEdit, SumEdit, NoteMemo, AddBtn, CancelBtn, SubjPriceEdit};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    LayOutDialog(this, form, buttons, 380);
+    SetTabChain({NumEdit, SumEdit, NoteMemo, AddBtn, CancelBtn, SubjPriceEdit});
 
     if (context_.LoggedUser)
         AgentEdit->setText(context_.LoggedUser());
@@ -117,12 +83,8 @@ void TToSaleForm::LoadListing(int id)
 
 void TToSaleForm::NumEditButtonClick()
 {
-    std::unique_ptr<TContracts> list = context_.NewContracts();
-    const QVariantMap row = context_.Choose(this, *list, true);
-    list->Close();
-    const QVariant id = row.value(QStringLiteral("CONTRACT_ID"));
-    if (!TDBRecord::IsEmpty(id))
-        NewListing(id.toInt());
+    if (const std::optional<int> id = ChooseContract(this, context_))
+        NewListing(*id);
 }
 
 void TToSaleForm::CheckInput()
