@@ -1,5 +1,6 @@
 #include "data/DataSet.h"
 
+#include "data/DBRecord.h"
 #include "data/Database.h"
 #include "data/Errors.h"
 
@@ -15,11 +16,6 @@
 namespace zalogar {
 
 namespace {
-
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
 
 bool IsNumber(const QVariant& v)
 {
@@ -38,27 +34,11 @@ bool IsNumber(const QVariant& v)
     }
 }
 
-QString PlainText(const QVariant& v)
-{
-    if (IsNull(v))
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
-}
-
 // Equality as a look-up or a locate needs it: numbers by value whatever their C++ type.
 bool SameValue(const QVariant& a, const QVariant& b)
 {
-    if (IsNull(a) || IsNull(b))
-        return IsNull(a) && IsNull(b);
+    if (TDBRecord::IsEmpty(a) || TDBRecord::IsEmpty(b))
+        return TDBRecord::IsEmpty(a) && TDBRecord::IsEmpty(b);
     if (IsNumber(a) && IsNumber(b))
         return a.toDouble() == b.toDouble();
     if (IsNumber(a) != IsNumber(b)) {
@@ -69,7 +49,7 @@ bool SameValue(const QVariant& a, const QVariant& b)
         if (okA && okB)
             return da == db;
     }
-    return PlainText(a) == PlainText(b);
+    return TDBRecord::TextOf(a) == TDBRecord::TextOf(b);
 }
 
 TFieldType TypeOf(const QSqlField& f)
@@ -299,7 +279,7 @@ void TDataSet::Fetch()
             for (size_t i = 0; i < fields.size(); ++i) {
                 if (map[i] >= 0) {
                     QVariant v = q.value(map[i]);
-                    row.values[i] = IsNull(v) ? QVariant() : v;
+                    row.values[i] = TDBRecord::IsEmpty(v) ? QVariant() : v;
                 }
             }
             // Only an editable dataset needs the values as read (to find and compare the row when
@@ -476,14 +456,14 @@ bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOption
         throw Exception(QStringLiteral("Поле ") + field + QStringLiteral(" не найдено в наборе данных") +
                         Z_INFO("DataSet"));
     const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const QString wanted = PlainText(value);
+    const QString wanted = TDBRecord::TextOf(value);
     for (int pos = 0; pos < RecordCount(); ++pos) {
         const QVariant v = RawValue(visible_[static_cast<size_t>(pos)], f);
         bool match;
         if (options.PartialKey)
-            match = !IsNull(v) && PlainText(v).startsWith(wanted, cs);
+            match = !TDBRecord::IsEmpty(v) && TDBRecord::TextOf(v).startsWith(wanted, cs);
         else if (options.CaseInsensitive)
-            match = !IsNull(v) && PlainText(v).compare(wanted, cs) == 0;
+            match = !TDBRecord::IsEmpty(v) && TDBRecord::TextOf(v).compare(wanted, cs) == 0;
         else
             match = SameValue(v, value);
         if (match) {
@@ -538,11 +518,11 @@ TRow TDataSet::RowAt(int row) const
 
 QString TDataSet::FormatValue(const TFieldDef& field, const QVariant& value) const
 {
-    if (IsNull(value))
+    if (TDBRecord::IsEmpty(value))
         return {};
     if (field.Type == TFieldType::Float && field.Scale > 0 && IsNumber(value))
         return QString::number(value.toDouble(), 'f', field.Scale);
-    return PlainText(value);
+    return TDBRecord::TextOf(value);
 }
 
 QString TDataSet::Text(const QString& field) const
@@ -658,7 +638,7 @@ void TDataSet::MasterMoved()
 
 QVariant TDataSet::Coerce(const TFieldDef& field, const QVariant& value) const
 {
-    if (IsNull(value))
+    if (TDBRecord::IsEmpty(value))
         return {};
     const bool isText = value.typeId() == QMetaType::QString;
     const QString text = isText ? value.toString().trimmed() : QString();
@@ -807,9 +787,9 @@ void TDataSet::SetValueAt(int row, const QString& field, const QVariant& value)
         f = FieldIndex(def.KeyField);
         if (f < 0 || !def.LookupDataSet)
             return;
-        if (!IsNull(value)) {
+        if (!TDBRecord::IsEmpty(value)) {
             v = def.LookupDataSet->LookupValue(def.LookupResultField, value, def.LookupKeyField);
-            if (IsNull(v))
+            if (TDBRecord::IsEmpty(v))
                 throw Exception(QStringLiteral("'") + value.toString() +
                                 QStringLiteral("' нет в списке значений поля ") + def.Name + Z_INFO("DataSet"));
         }
@@ -927,12 +907,12 @@ void TTableDataSet::SetIndexName(const QString& indexName)
             const QVariant& x = a.values[static_cast<size_t>(f)];
             const QVariant& y = b.values[static_cast<size_t>(f)];
             int cmp;
-            if (IsNull(x) || IsNull(y))
-                cmp = IsNull(x) == IsNull(y) ? 0 : (IsNull(x) ? -1 : 1);
+            if (TDBRecord::IsEmpty(x) || TDBRecord::IsEmpty(y))
+                cmp = TDBRecord::IsEmpty(x) == TDBRecord::IsEmpty(y) ? 0 : (TDBRecord::IsEmpty(x) ? -1 : 1);
             else if (IsNumber(x) && IsNumber(y))
                 cmp = x.toDouble() < y.toDouble() ? -1 : (x.toDouble() > y.toDouble() ? 1 : 0);
             else
-                cmp = QString::localeAwareCompare(PlainText(x), PlainText(y));
+                cmp = QString::localeAwareCompare(TDBRecord::TextOf(x), TDBRecord::TextOf(y));
             if (cmp != 0)
                 return desc ? cmp > 0 : cmp < 0;
         }
@@ -1035,7 +1015,7 @@ void TTableDataSet::ApplyOne(const TPending& p)
         QStringList conds;
         for (const QString& k : keys) {
             const QVariant v = ch.OldValues.value(k);
-            if (IsNull(v))
+            if (TDBRecord::IsEmpty(v))
                 throw Exception(QStringLiteral("Строка таблицы ") + tableName_ + QStringLiteral(" без ключа ") + k +
                                 Z_INFO("DataSet"));
             conds << k + QStringLiteral(" = ?");
@@ -1053,7 +1033,7 @@ void TTableDataSet::ApplyOne(const TPending& p)
         QVariantList binds;
         for (const QString& c : dataFields) {
             const QVariant v = ch.Values.value(c);
-            if (IsNull(v))
+            if (TDBRecord::IsEmpty(v))
                 continue;
             cols << c;
             marks << QStringLiteral("?");
@@ -1082,7 +1062,7 @@ void TTableDataSet::ApplyOne(const TPending& p)
         QVariantList binds;
         for (const QString& c : dataFields) {
             const QVariant v = ch.Values.value(c);
-            if (SameValue(v, ch.OldValues.value(c)) && IsNull(v) == IsNull(ch.OldValues.value(c)))
+            if (SameValue(v, ch.OldValues.value(c)) && TDBRecord::IsEmpty(v) == TDBRecord::IsEmpty(ch.OldValues.value(c)))
                 continue;
             sets << c + QStringLiteral(" = ?");
             binds << v;
