@@ -297,10 +297,15 @@ QString TContracts::ListSelectPart() const
 {
     return QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_NUM, CL.CLIENT_NAME, A.AGENT_NAME, C.CONTRACT_DATE, "
                           "C.CONTRACT_CLOSE, CS.STATE_NAME, C.NOTE, D.DEPOSIT_SUBJ, "
-                          "D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, "
-                          "D.OFF_FLAG, P.PLACE_NAME from ") +
-           contractsTable_ + QStringLiteral(" C, CLIENTS CL, AGENTS A, ") + depositsTable_ +
+                          "D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, ") +
+           ListExtraColumns() + QStringLiteral("D.OFF_FLAG, P.PLACE_NAME from ") + contractsTable_ +
+           QStringLiteral(" C, CLIENTS CL, AGENTS A, ") + depositsTable_ +
            QStringLiteral(" D, CONTRACT_STATES CS, PLACES P");
+}
+
+QString TContracts::ListExtraColumns() const
+{
+    return QString();
 }
 
 void TContracts::BuildList()
@@ -975,15 +980,24 @@ TDebitors::TDebitors(TDatabase* db, QString contractsTable, QString infoTable, Q
 
 TDebitors::~TDebitors() = default;
 
+QString TDebitors::DebitorsColumns() const
+{
+    return QStringLiteral("C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, TS.TOSALE_SUM/100.00 AS TOSALE_SUM, "
+                          "TS.TOSALE_INFO, P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
+                          "D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, "
+                          "cast('' as varchar(20)) AS PERC_DEBT, cast('' as varchar(20)) AS DEBT_TIME ");
+}
+
+QString TDebitors::DebitorsListingJoin() const
+{
+    return QStringLiteral(" left join TOSALE TS on TS.CONTRACT_ID = C.CONTRACT_ID");
+}
+
 QString TDebitors::DebitorsSelect() const
 {
-    const QString columns =
-        QStringLiteral("C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, TS.TOSALE_SUM/100.00 AS TOSALE_SUM, "
-                       "TS.TOSALE_INFO, P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
-                       "D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, "
-                       "cast('' as varchar(20)) AS PERC_DEBT, cast('' as varchar(20)) AS DEBT_TIME ");
-    const QString joins = QStringLiteral(" left join TOSALE TS on TS.CONTRACT_ID = C.CONTRACT_ID"
-                                         " join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
+    const QString columns = DebitorsColumns();
+    const QString joins = DebitorsListingJoin() +
+                          QStringLiteral(" join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
                                          " join AGENTS A on A.AGENT_ID = C.AGENT_ID"
                                          " join ") +
                           DepositsTable() +

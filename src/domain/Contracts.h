@@ -190,6 +190,8 @@ protected:
 
     // The select part of the list on the current tables.
     virtual QString ListSelectPart() const;
+    // Deposit columns of the variant that the list shows after the rate, each followed by ", ".
+    virtual QString ListExtraColumns() const;
     // The deposit columns a write stores, in column order, with the record's values.
     virtual std::vector<std::pair<QString, QVariant>> DepositValues(TDBRecord& info, int placeId) const;
     // The expression for OP_PENALTY_SUM in the operations read for the calculation.
@@ -325,6 +327,10 @@ protected:
               QString operationsTable);
     // The union of the contracts with operations and those without.
     virtual QString DebitorsSelect() const;
+    // The select list of both halves of the union.
+    virtual QString DebitorsColumns() const;
+    // The join of the listings for sale, which only the first variant shows (empty: none).
+    virtual QString DebitorsListingJoin() const;
     // The grid columns and the shown texts of the computed columns.
     virtual void AddDebitorColumns();
     virtual void InstallTexts();

@@ -33,15 +33,8 @@ const calc::Calculator& PenaltyCalc()
     return calc;
 }
 
-QString PenaltyListSelect(const QString& contractsTable, const QString& depositsTable)
-{
-    return QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_NUM, CL.CLIENT_NAME, A.AGENT_NAME, C.CONTRACT_DATE, "
-                          "C.CONTRACT_CLOSE, CS.STATE_NAME, C.NOTE, D.DEPOSIT_SUBJ, "
-                          "D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, "
-                          "D.PENALTY_PERC AS PENALTY_PERC, D.OFF_FLAG, P.PLACE_NAME from ") +
-           contractsTable + QStringLiteral(" C, CLIENTS CL, AGENTS A, ") + depositsTable +
-           QStringLiteral(" D, CONTRACT_STATES CS, PLACES P");
-}
+// The penalty rate, shown after the deposit's own rate.
+const QString kPenaltyListColumns = QStringLiteral("D.PENALTY_PERC AS PENALTY_PERC, ");
 
 std::vector<std::pair<QString, QVariant>> WithPenaltyPerc(std::vector<std::pair<QString, QVariant>> values,
                                                           TDBRecord& info)
@@ -137,9 +130,9 @@ const calc::Calculator& TPenaltyContracts::Calculator() const
     return PenaltyCalc();
 }
 
-QString TPenaltyContracts::ListSelectPart() const
+QString TPenaltyContracts::ListExtraColumns() const
 {
-    return PenaltyListSelect(ContractsTable(), DepositsTable());
+    return kPenaltyListColumns;
 }
 
 std::vector<std::pair<QString, QVariant>> TPenaltyContracts::DepositValues(TDBRecord& info, int placeId) const
@@ -218,9 +211,9 @@ const calc::Calculator& TPenaltyDebitors::Calculator() const
     return PenaltyCalc();
 }
 
-QString TPenaltyDebitors::ListSelectPart() const
+QString TPenaltyDebitors::ListExtraColumns() const
 {
-    return PenaltyListSelect(ContractsTable(), DepositsTable());
+    return kPenaltyListColumns;
 }
 
 std::vector<std::pair<QString, QVariant>> TPenaltyDebitors::DepositValues(TDBRecord& info, int placeId) const
@@ -243,34 +236,19 @@ QString TPenaltyDebitors::ReadFailure() const
     return PenaltyReadFailure();
 }
 
-QString TPenaltyDebitors::DebitorsSelect() const
+QString TPenaltyDebitors::DebitorsColumns() const
 {
     // The rate is shown in percent, so its scaled form comes before the deposit's own columns
     // and keeps the name.
-    const QString columns =
-        QStringLiteral("C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, "
-                       "P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
-                       "A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, cast('' as varchar(20)) AS PERC_DEBT, "
-                       "cast('' as varchar(20)) AS DEBT_TIME, cast('' as varchar(20)) AS PENALTY_DEBT ");
-    const QString joins = QStringLiteral(" join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
-                                         " join AGENTS A on A.AGENT_ID = C.AGENT_ID"
-                                         " join ") +
-                          DepositsTable() +
-                          QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID"
-                                         " join PLACES P on P.PLACE_ID = D.DEPOSIT_PLACE"
-                                         " join CONTRACT_STATES CS on CS.STATE_ID = C.CONTRACT_STATE");
-    const QString& ct = ContractsTable();
-    const QString& ot = OperationsTable();
-    return QStringLiteral("select distinct ") + columns + QStringLiteral("from ") + ct + QStringLiteral(" C left join ") +
-           ot + QStringLiteral(" O on C.CONTRACT_ID = O.DEPOSIT_ID") + joins +
-           QStringLiteral(" where O.OP_DATE = (select max(OOO.OP_DATE) from ") + ot +
-           QStringLiteral(" OOO where OOO.DEPOSIT_ID = C.CONTRACT_ID) and O.OP_DATE < :CUTOFF and "
-                          "C.CONTRACT_STATE = 0"
-                          " union select ") +
-           columns + QStringLiteral("from ") + ct + QStringLiteral(" C") + joins +
-           QStringLiteral(" where not exists (select OO.OP_ID from ") + ot +
-           QStringLiteral(" OO where OO.DEPOSIT_ID = C.CONTRACT_ID) and C.CONTRACT_DATE < :CUTOFF and "
-                          "D.CONTRACT_ID = C.CONTRACT_ID and C.CONTRACT_STATE = 0");
+    return QStringLiteral("C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, "
+                          "P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
+                          "A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, cast('' as varchar(20)) AS PERC_DEBT, "
+                          "cast('' as varchar(20)) AS DEBT_TIME, cast('' as varchar(20)) AS PENALTY_DEBT ");
+}
+
+QString TPenaltyDebitors::DebitorsListingJoin() const
+{
+    return QString();
 }
 
 void TPenaltyDebitors::AddDebitorColumns()
@@ -296,15 +274,6 @@ void TPenaltyDebitors::InstallTexts()
     ds->SetGetText(QStringLiteral("PERC_DEBT"), [this](const TRow& row) { return GetPercDebtText(row); });
     ds->SetGetText(QStringLiteral("PENALTY_DEBT"), [this](const TRow& row) { return GetPenaltyDebtText(row); });
 }
-
-bool TPenaltyDebitors::FilterRecord(const TRow& row)
-{
-    // A penalty of at least one hundredth.
-    const TRowDebt& d = RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
-    return Calculator().OwesEnough(d.terms, d.debt);
-}
-
-void TPenaltyDebitors::AfterOpen(TDataSet&) {}
 
 QString TPenaltyDebitors::GetPenaltyDebtText(const TRow& row)
 {

@@ -47,7 +47,7 @@ public:
     const calc::Calculator& Calculator() const override;
 
 protected:
-    QString ListSelectPart() const override;
+    QString ListExtraColumns() const override;
     std::vector<std::pair<QString, QVariant>> DepositValues(TDBRecord& info, int placeId) const override;
     QString PenaltySumColumn() const override;
     QString PenaltyPercColumn(const QString& alias) const override;
@@ -74,17 +74,16 @@ public:
     std::unique_ptr<TContractInfo> NewContractInfo() const override;
     const calc::Calculator& Calculator() const override;
 
-    bool FilterRecord(const TRow& row) override;
-    void AfterOpen(TDataSet& set) override;
     virtual QString GetPenaltyDebtText(const TRow& row);
 
 protected:
-    QString ListSelectPart() const override;
+    QString ListExtraColumns() const override;
     std::vector<std::pair<QString, QVariant>> DepositValues(TDBRecord& info, int placeId) const override;
     QString PenaltySumColumn() const override;
     QString PenaltyPercColumn(const QString& alias) const override;
     QString ReadFailure() const override;
-    QString DebitorsSelect() const override;
+    QString DebitorsColumns() const override;
+    QString DebitorsListingJoin() const override;
     void AddDebitorColumns() override;
     void InstallTexts() override;
 };
