@@ -767,7 +767,9 @@ void TViewContractsForm::BindGrids(TContracts* masterList)
 
     rowChanged_ = connect(masterList->DataSet(), &TDataSet::CurrentChanged, this,
                           Command([this] { ContractRowChanged(); }));
-    rowsReset_ = connect(masterList->DataSet(), &TDataSet::Reset, this, Command([this] { ContractRowChanged(); }));
+    // Every reset of a list that stays open is followed at once by CurrentChanged, which computes
+    // the debt; a reset alone (a failed open) leaves no row, so it only clears the contract shown.
+    rowsReset_ = connect(masterList->DataSet(), &TDataSet::Reset, this, Command([this] { ContractRowShown(); }));
 
     masterList->Open();
     ops->Open();
@@ -779,6 +781,13 @@ void TViewContractsForm::ContractRowChanged()
 {
     UpdateContractLabels();
     RefreshDebt();
+}
+
+void TViewContractsForm::ContractRowShown()
+{
+    UpdateContractLabels();
+    if (infoFrame_)
+        infoFrame_->ShowContractRow();
 }
 
 void TViewContractsForm::UpdateContractLabels()

@@ -220,6 +220,8 @@ private:
     void BuildFilter();
     void UnbindGrids();
     void ContractRowChanged();
+    // The number and client of the current contract, without its debt.
+    void ContractRowShown();
     TContracts* ContractList() const;
 
     TMainDataMod& data_;
