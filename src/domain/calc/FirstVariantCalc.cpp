@@ -13,6 +13,8 @@ namespace {
 class Replay
 {
 public:
+    using Row = OpItemImp;
+
     explicit Replay(const ContractTerms& terms)
         : B(terms.depositSum), X(terms.depositSum), N(terms.contractDate + 30), r_(terms.depositPerc / 100.0)
     {
@@ -70,6 +72,8 @@ public:
         ++n;
     }
 
+    void FillRow(OpItemImp& row, const Operation*) const { row.InterestBase = X; }
+
     Money B;
     Money I = 0;
     Money X;
@@ -86,47 +90,6 @@ private:
     }
 
     double r_;
-};
-
-class RowSink
-{
-public:
-    RowSink(OpItemMap& rows, Day from, bool boundariesOnly) : rows_(rows), from_(from), boundariesOnly_(boundariesOnly) {}
-
-    void First(Day d, const Replay& s) { Add(d, 1, true, -1, s, 0, 0, 0); }
-    void DayRow(Day d, long long n, bool boundary, const Replay& s)
-    {
-        if (d >= from_ && (!boundariesOnly_ || boundary))
-            Add(d, static_cast<int>(n), boundary, -1, s, 0, 0, 0);
-    }
-    void OpRow(Day d, bool boundary, const Operation& op, const Replay& s)
-    {
-        if (d >= from_)
-            Add(d, 0, boundary, op.opId, s, op.opSum < 0 ? -op.opSum : 0, op.opSum >= 0 ? op.opSum : 0,
-                op.opPercSum);
-    }
-
-private:
-    void Add(Day d, int days, bool boundary, int opId, const Replay& s, Money issued, Money basePaid, Money percPaid)
-    {
-        auto imp = std::make_unique<OpItemImp>();
-        imp->Days = days;
-        imp->Date = d;
-        imp->OpId = opId;
-        imp->Boundary = boundary;
-        imp->BaseDebt = s.B;
-        imp->PercDebt = s.I;
-        imp->Issued = issued;
-        imp->BasePaid = basePaid;
-        imp->PercPaid = percPaid;
-        imp->InterestBase = s.X;
-        const int key = static_cast<int>(rows_.size());
-        rows_.emplace_hint(rows_.end(), key, OpItem(std::move(imp)));
-    }
-
-    OpItemMap& rows_;
-    Day from_;
-    bool boundariesOnly_;
 };
 
 class DebtSink
@@ -161,15 +124,7 @@ private:
 OpItemMap FirstVariantCalc::CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
                                         Day from, Day to, bool boundariesOnly) const
 {
-    const detail::ReplayOps replayOps(terms, ops, to);
-    OpItemMap rows;
-    RowSink sink(rows, from, boundariesOnly);
-    Replay state(terms);
-    sink.First(terms.contractDate, state);
-    const Operation* op = replayOps.begin();
-    for (Day d = terms.contractDate; d <= to; ++d)
-        state.Step(d, op, replayOps.end(), sink);
-    return rows;
+    return detail::ReplayRows<Replay>(terms, ops, from, to, boundariesOnly);
 }
 
 TwoSums FirstVariantCalc::GetDebt(const ContractTerms& terms, std::span<const Operation> ops, Day date,

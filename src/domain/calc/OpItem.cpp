@@ -1,4 +1,5 @@
 #include "domain/calc/OpItem.h"
+#include "domain/calc/ValueImp.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -40,25 +41,13 @@ TwoSums PenaltyOpItemImp::Sums() const
 
 OpItem& OpItem::operator=(const OpItem& other)
 {
-    if (this == &other)
-        return *this;
-    if (!other.imp_)
-        imp_.reset();
-    else if (imp_)
-        imp_->Assign(*other.imp_);
-    else
-        imp_ = other.imp_->Clone();
+    detail::CopyAssignImp(imp_, other.imp_);
     return *this;
 }
 
 OpItem& OpItem::operator=(OpItem&& other)
 {
-    if (this == &other)
-        return *this;
-    if (imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    else
-        imp_ = std::move(other.imp_);
+    detail::MoveAssignImp(imp_, other.imp_);
     return *this;
 }
 

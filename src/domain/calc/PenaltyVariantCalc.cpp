@@ -14,6 +14,8 @@ constexpr double kMonthTolerance = 0.000001;
 class Replay
 {
 public:
+    using Row = PenaltyOpItemImp;
+
     explicit Replay(const ContractTerms& terms)
         : B(terms.depositSum), r_(terms.depositPerc * 0.01), p_(terms.penaltyPerc * 0.01)
     {
@@ -57,6 +59,13 @@ public:
         ++n;
     }
 
+    void FillRow(PenaltyOpItemImp& row, const Operation* op) const
+    {
+        row.InterestBase = B;
+        row.PenaltyDebtValue = F;
+        row.PenaltyPaidValue = op ? op->opPenaltySum : 0;
+    }
+
     bool MonthReached(double accrued) const { return static_cast<double>(B) * r_ / 100 - accrued <= kMonthTolerance; }
     double InterestAt(long long days) const { return M + static_cast<double>(days * B) * r_ * 0.01 / 30; }
     double PenaltyAt(long long days) const { return H + static_cast<double>(days * B) * p_ * 30 * 0.01 / 30; }
@@ -87,50 +96,6 @@ private:
 
     double r_;
     double p_;
-};
-
-class RowSink
-{
-public:
-    RowSink(OpItemMap& rows, Day from, bool boundariesOnly) : rows_(rows), from_(from), boundariesOnly_(boundariesOnly) {}
-
-    void First(Day d, const Replay& s) { Add(d, 1, true, -1, s, 0, 0, 0, 0); }
-    void DayRow(Day d, long long n, bool boundary, const Replay& s)
-    {
-        if (d >= from_ && (!boundariesOnly_ || boundary))
-            Add(d, static_cast<int>(n), boundary, -1, s, 0, 0, 0, 0);
-    }
-    void OpRow(Day d, bool boundary, const Operation& op, const Replay& s)
-    {
-        if (d >= from_)
-            Add(d, 0, boundary, op.opId, s, op.opSum < 0 ? -op.opSum : 0, op.opSum >= 0 ? op.opSum : 0,
-                op.opPercSum, op.opPenaltySum);
-    }
-
-private:
-    void Add(Day d, int days, bool boundary, int opId, const Replay& s, Money issued, Money basePaid,
-             Money percPaid, Money penaltyPaid)
-    {
-        auto imp = std::make_unique<PenaltyOpItemImp>();
-        imp->Days = days;
-        imp->Date = d;
-        imp->OpId = opId;
-        imp->Boundary = boundary;
-        imp->BaseDebt = s.B;
-        imp->PercDebt = s.I;
-        imp->Issued = issued;
-        imp->BasePaid = basePaid;
-        imp->PercPaid = percPaid;
-        imp->InterestBase = s.B;
-        imp->PenaltyDebtValue = s.F;
-        imp->PenaltyPaidValue = penaltyPaid;
-        const int key = static_cast<int>(rows_.size());
-        rows_.emplace_hint(rows_.end(), key, OpItem(std::move(imp)));
-    }
-
-    OpItemMap& rows_;
-    Day from_;
-    bool boundariesOnly_;
 };
 
 class DebtSink
@@ -185,15 +150,7 @@ long long FirstCounterReachingMonth(const Replay& s, long long lo, long long hi)
 OpItemMap PenaltyVariantCalc::CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
                                           Day from, Day to, bool boundariesOnly) const
 {
-    const detail::ReplayOps replayOps(terms, ops, to);
-    OpItemMap rows;
-    RowSink sink(rows, from, boundariesOnly);
-    Replay state(terms);
-    sink.First(terms.contractDate, state);
-    const Operation* op = replayOps.begin();
-    for (Day d = terms.contractDate; d <= to; ++d)
-        state.Step(d, op, replayOps.end(), sink);
-    return rows;
+    return detail::ReplayRows<Replay>(terms, ops, from, to, boundariesOnly);
 }
 
 TwoSums PenaltyVariantCalc::GetDebt(const ContractTerms& terms, std::span<const Operation> ops, Day date,

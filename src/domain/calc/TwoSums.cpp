@@ -1,4 +1,5 @@
 #include "domain/calc/TwoSums.h"
+#include "domain/calc/ValueImp.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -32,25 +33,13 @@ std::unique_ptr<TwoSumsImp> TwoSumsPenaltyImp::Clone() const
 
 TwoSums& TwoSums::operator=(const TwoSums& other)
 {
-    if (this == &other)
-        return *this;
-    if (!other.imp_)
-        imp_.reset();
-    else if (imp_)
-        imp_->Assign(*other.imp_);
-    else
-        imp_ = other.imp_->Clone();
+    detail::CopyAssignImp(imp_, other.imp_);
     return *this;
 }
 
 TwoSums& TwoSums::operator=(TwoSums&& other)
 {
-    if (this == &other)
-        return *this;
-    if (imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    else
-        imp_ = std::move(other.imp_);
+    detail::MoveAssignImp(imp_, other.imp_);
     return *this;
 }
 
