@@ -14,6 +14,7 @@
 #include "reports/PenaltyOpsReportUnit.h"
 #define ZALOGAR_HAVE_OPS_REPORT 1
 #endif
+#include "reports/PenaltyReportsUnit.h"
 
 #include <QDialog>
 
@@ -103,9 +104,9 @@ report::TRepAncestorForm* TFirstVersion::CreateGenReport(QWidget*)
     NotYetBuilt("TGenRepForm");
 }
 
-report::TRepAncestorForm* TFirstVersion::CreateReports(QWidget*)
+report::TRepAncestorForm* TFirstVersion::CreateReports(QWidget* owner)
 {
-    NotYetBuilt("TReportsForm");
+    return new report::TReportsForm(owner, Database());
 }
 
 // --- TSecondVersion ---------------------------------------------------------------------------
@@ -175,9 +176,9 @@ report::TRepAncestorForm* TSecondVersion::CreateGenReport(QWidget*)
     NotYetBuilt("TPenaltyGenRepForm");
 }
 
-report::TRepAncestorForm* TSecondVersion::CreateReports(QWidget*)
+report::TRepAncestorForm* TSecondVersion::CreateReports(QWidget* owner)
 {
-    NotYetBuilt("TPenaltyReportsForm");
+    return new report::TPenaltyReportsForm(owner, Database());
 }
 
 // --- TVersionConfig ---------------------------------------------------------------------------

@@ -227,7 +227,7 @@ void TViewContractsForm::BuildActions()
     Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
 
     // Their windows come later: offered, but not yet available.
-    for (QAction* a : {ShowGenRep, OtherReportsAct, Export2ExcelAct}) {
+    for (QAction* a : {ShowGenRep, Export2ExcelAct}) {
         a->setProperty("unavailable", true);
         a->setEnabled(false);
     }
@@ -250,6 +250,7 @@ void TViewContractsForm::BuildActions()
     connect(EditSaleAct, &QAction::triggered, this, Command([this] { EditSaleActExecute(); }));
     connect(ShowPercReport, &QAction::triggered, this, Command([this] { ShowPercReportExecute(); }));
     connect(ShowDebitorsRep, &QAction::triggered, this, Command([this] { ShowDebitorsRepExecute(); }));
+    connect(OtherReportsAct, &QAction::triggered, this, Command([this] { OtherReportsActExecute(); }));
     connect(ClientsBookAct, &QAction::triggered, this, Command([this] { OpenBook(clients_.get()); }));
     connect(AgentsBookAct, &QAction::triggered, this, Command([this] { OpenBook(agents_.get()); }));
     connect(PlaceBookAct, &QAction::triggered, this, Command([this] { OpenBook(places_.get()); }));
@@ -1057,6 +1058,14 @@ void TViewContractsForm::ShowPercReportExecute()
             return row.contains(QStringLiteral("CONTRACT_ID")) ? row.value(QStringLiteral("CONTRACT_ID")).toInt() : -1;
         });
     form->SetContract(CurrentContractId());
+    ShowModal(*form);
+}
+
+void TViewContractsForm::OtherReportsActExecute()
+{
+    if (!versionConfig_)
+        return;
+    std::unique_ptr<report::TRepAncestorForm> form(versionConfig_->CreateReports(this));
     ShowModal(*form);
 }
 

@@ -177,9 +177,10 @@ public:
     virtual void DeleteToSaleActExecute();
     virtual void AddSaleActExecute();
     virtual void EditSaleActExecute();
-    // "Расчет процентов" and "Залоги к реализации".
+    // "Расчет процентов", "Залоги к реализации" and "Другие".
     void ShowPercReportExecute();
     void ShowDebitorsRepExecute();
+    void OtherReportsActExecute();
 
     // The editing commands on the current lists (nullptr until the window is first shown).
     TContractCommands* Commands() const { return commands_.get(); }

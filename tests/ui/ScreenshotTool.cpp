@@ -5,6 +5,7 @@
 #include "data/Books.h"
 #include "data/DataSet.h"
 #include "data/Database.h"
+#include "reports/ReportsUnit.h"
 #include "shell/MainData.h"
 #include "ui/BookForm.h"
 #include "ui/ErrorDisplay.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -130,6 +132,18 @@ int main(int argc, char** argv)
         }
     });
     w.ShowSettingsAct->trigger();
+
+    QTimer::singleShot(300, [&] {
+        if (auto* r = qobject_cast<zalogar::report::TReportsForm*>(QApplication::activeModalWidget())) {
+            Save(r, out, QStringLiteral("reports-storage"));
+            r->PageControl->setCurrentIndex(zalogar::report::TReportsForm::PeriodPercTab);
+            Save(r, out, QStringLiteral("reports-perc"));
+            r->PageControl->setCurrentIndex(zalogar::report::TReportsForm::LogTab);
+            Save(r, out, QStringLiteral("reports-log"));
+            r->reject();
+        }
+    });
+    w.OtherReportsAct->trigger();
     for (auto* book : w.findChildren<zalogar::ui::TBookForm*>())
         book->CloseBtn->click();
     Settle(200);

@@ -10,6 +10,7 @@
 #include "reports/OpsReportUnit.h"
 #include "reports/PenaltyOpsReportUnit.h"
 #include "reports/ReportErrors.h"
+#include "reports/ReportsUnit.h"
 #include "reports/ToSaleReportUnit.h"
 #include "shell/Version.h"
 #include "ui/ContractCommands.h"
@@ -379,7 +380,7 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     EXPECT_TRUE(w.ShowPercReport->isEnabled());
     EXPECT_TRUE(w.ShowDebitorsRep->isEnabled());
     // Not built yet: offered in the menu, disabled.
-    for (QAction* a : {w.ShowGenRep, w.OtherReportsAct, w.Export2ExcelAct}) {
+    for (QAction* a : {w.ShowGenRep, w.Export2ExcelAct}) {
         EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     }
@@ -387,7 +388,9 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     int reportContract = 0;
     QString reportNumber;
     bool toSale = false;
+    bool periodReports = false;
     onShow_ = [&](QDialog& d) {
+        periodReports = periodReports || dynamic_cast<report::TReportsForm*>(&d) != nullptr;
         if (auto* r = dynamic_cast<report::TOpsReportForm*>(&d)) {
             reportContract = r->ContractId();
             reportNumber = r->NumEdit->text();
@@ -400,7 +403,11 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     EXPECT_EQ(reportNumber, QStringLiteral("А-100"));
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(toSale);
-    EXPECT_EQ(shown_.size(), 2);
+    ASSERT_TRUE(w.OtherReportsAct->isVisible());
+    ASSERT_TRUE(w.OtherReportsAct->isEnabled());
+    QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(periodReports);
+    EXPECT_EQ(shown_.size(), 3);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 
