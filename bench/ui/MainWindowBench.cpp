@@ -10,7 +10,7 @@
 
 #include "data/Database.h"
 #include "data/DataSet.h"
-#include "data/DemoSeed.h"
+#include "demo/DemoSeed.h"
 #include "data/Schema.h"
 #include "shell/MainData.h"
 #include "ui/DBGrid.h"

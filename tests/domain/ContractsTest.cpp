@@ -1,6 +1,6 @@
 #include "DomainFixture.h"
 
-#include "data/DemoSeed.h"
+#include "demo/DemoSeed.h"
 #include "data/Errors.h"
 
 #include <QSqlQuery>
@@ -309,6 +309,65 @@ TEST_F(ContractsTest, DebtsOfTheDemoDataAgreeWithTheReplay)
                             lastOfOp = row.Sums();
                     EXPECT_EQ(sums, lastOfOp) << "op " << opId;
                 }
+            }
+        }
+    }
+}
+
+// The demonstration data are booked by the program's own rules: a redeemed contract owes
+// nothing, no interest or penalty is ever overpaid, an open contract is young enough that its
+// interest has not outgrown the loan, and a pledge is sold for at least what it secured.
+TEST_F(ContractsTest, DemoDataIsBookedByTheCalculation)
+{
+    TDemoSeedOptions o;
+    o.contracts = 500;
+    o.endDate = QDate(2025, 3, 31);
+    t_.reset();
+    auto fresh = TTestDatabase::Embedded(QStringLiteral("demo-rules"));
+    TDemoSeed::Run(fresh->Db(), o);
+    TDatabase* db = &fresh->Db();
+
+    TContracts first(db);
+    TPenaltyContracts second(db);
+    for (TContracts* list : {static_cast<TContracts*>(&first), static_cast<TContracts*>(&second)}) {
+        SCOPED_TRACE(list->ContractsTable().toStdString());
+        struct TFacts
+        {
+            int state;
+            QDate close;
+            qint64 loan;
+            qint64 saleSum;
+        };
+        std::map<int, TFacts> facts;
+        QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_STATE, C.CONTRACT_CLOSE, D.DEPOSIT_SUM, "
+                                              "S.SALE_SUM from %1 C join %2 D on D.CONTRACT_ID = C.CONTRACT_ID "
+                                              "left join SALES S on S.CONTRACT_ID = C.CONTRACT_ID")
+                                   .arg(list->ContractsTable(), list->DepositsTable()));
+        while (q.next())
+            facts[q.value(0).toInt()] = {q.value(1).toInt(), q.value(2).toDate(), q.value(3).toLongLong(),
+                                         q.value(4).toLongLong()};
+        q.finish();
+        std::map<int, int> seen;
+        list->ForEachDebt(o.endDate, [&](int id, const TwoSums& debt) {
+            const TFacts& f = facts.at(id);
+            ++seen[f.state];
+            EXPECT_GE(debt.Perc(), 0) << "contract " << id;
+            EXPECT_GE(debt.Penalty(), 0) << "contract " << id;
+            if (f.state == 1) {
+                EXPECT_EQ(debt, TwoSums(0, 0, 0)) << "redeemed contract " << id;
+            } else if (f.state == 0) {
+                EXPECT_LT(debt.Perc() + debt.Penalty(), f.loan) << "open contract " << id;
+            }
+        });
+        EXPECT_GT(seen[0], 10);
+        EXPECT_GT(seen[1], 10);
+        EXPECT_GT(seen[2], 5);
+        for (const auto& [id, f] : facts) {
+            if (f.state == 1) {
+                EXPECT_EQ(list->GetDebt(f.close, id, false), TwoSums(0, 0, 0)) << "redeemed contract " << id;
+            } else if (f.state == 2) {
+                const TwoSums settled = list->GetSaleDebt(id);
+                EXPECT_GE(f.saleSum, settled.Base() + settled.Perc() + settled.Penalty()) << "sold contract " << id;
             }
         }
     }

@@ -4,7 +4,7 @@
 #include "SchemaHelpers.h"
 #include "TestDatabase.h"
 
-#include "data/DemoSeed.h"
+#include "demo/DemoSeed.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
 #include "data/Schema.h"

@@ -5,7 +5,7 @@
 
 #include "data/Books.h"
 #include "data/DataSet.h"
-#include "data/DemoSeed.h"
+#include "demo/DemoSeed.h"
 #include "data/DbIni.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"

@@ -2,7 +2,7 @@
 #include "DebtsCommand.h"
 
 #include "data/Database.h"
-#include "data/DemoSeed.h"
+#include "demo/DemoSeed.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
 #include "data/Schema.h"

@@ -1,8 +1,9 @@
-#include "data/DemoSeed.h"
+#include "demo/DemoSeed.h"
 
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
+#include "domain/calc/Calculator.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -152,11 +153,94 @@ qint64 Reserve(TDatabase& db, const QString& generator, int count)
     return db.Scalar(TFirebirdDialect::ReserveGeneratorSql(generator, count)).toLongLong() - count + 1;
 }
 
-// Interest for a number of days at a monthly rate in hundredths of a percent.
-qint64 Interest(qint64 base, int perc, qint64 days)
+calc::Day DayOf(const QDate& d)
 {
-    return base * perc * days / (30 * 10000);
+    return calc::DayFromJulianDay(d.toJulianDay());
 }
+
+// One contract's operations as they are booked, each figure taken from the calculation.
+class THistory
+{
+public:
+    struct TOp
+    {
+        QDate date;
+        qint64 sum = 0;
+        qint64 perc = 0;
+        qint64 penalty = 0;
+        QVariant info;
+    };
+
+    THistory(const calc::Calculator& calculator, const QDate& start, qint64 loan, int perc, int penaltyPerc)
+        : calc_(calculator), terms_{DayOf(start), loan, perc, penaltyPerc}
+    {
+    }
+
+    const std::vector<TOp>& Ops() const { return ops_; }
+    qint64 Base() const { return base_; }
+
+    // Books a repayment (an increase when negative) of the loan alone.
+    void Book(const QDate& day, qint64 sum, const QVariant& info)
+    {
+        Add({day, sum, 0, 0, info});
+        base_ -= sum;
+    }
+    void AddPrincipal(std::size_t op, qint64 sum)
+    {
+        ops_[op].sum += sum;
+        calcOps_[op].opSum += sum;
+        base_ -= sum;
+    }
+
+    // Books the interest (and penalty) owed at the end of the day; returns the operation.
+    std::size_t PayDue(const QDate& day, const QVariant& info)
+    {
+        const calc::TwoSums due = calc_.GetDebt(terms_, calcOps_, DayOf(day));
+        Add({day, 0, due.Perc(), due.Penalty(), info});
+        return ops_.size() - 1;
+    }
+
+    // After the day's operations are booked, moves what is still owed at the end of the day into
+    // the day's last operation, so that no interest or penalty debt is left: an increase makes
+    // its whole day bear interest on the new base. Paying it earlier in the day would pay more
+    // interest than was owed at that moment. A redemption pays the base too.
+    void Settle(const QDate& day, bool redeem)
+    {
+        TOp& op = ops_.back();
+        calc::Operation& cop = calcOps_.back();
+        for (int round = 0; round < 4; ++round) {
+            const calc::TwoSums left = calc_.GetDebt(terms_, calcOps_, DayOf(day));
+            const qint64 base = redeem ? left.Base() : 0;
+            if (base == 0 && left.Perc() == 0 && left.Penalty() == 0)
+                return;
+            op.sum += base;
+            op.perc = std::max<qint64>(0, op.perc + left.Perc());
+            op.penalty = std::max<qint64>(0, op.penalty + left.Penalty());
+            cop.opSum = op.sum;
+            cop.opPercSum = op.perc;
+            cop.opPenaltySum = op.penalty;
+            base_ -= base;
+        }
+    }
+
+    calc::TwoSums SaleSettlement(const QDate& day, int rate1, int rate2) const
+    {
+        return calc_.GetSaleDebt(terms_, calcOps_, DayOf(day), rate1, rate2);
+    }
+
+private:
+    void Add(TOp op)
+    {
+        calcOps_.push_back({static_cast<int>(calcOps_.size()) + 1, DayOf(op.date), op.sum, op.perc, op.penalty});
+        ops_.push_back(std::move(op));
+    }
+
+    const calc::Calculator& calc_;
+    calc::ContractTerms terms_;
+    qint64 base_ = terms_.depositSum;
+    std::vector<TOp> ops_;
+    std::vector<calc::Operation> calcOps_;
+};
 
 } // namespace
 
@@ -299,6 +383,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
                                          "SALE_INFO) VALUES (?, ?, ?, ?, ?, ?)"));
 
     const QVariant nullDate{QMetaType(QMetaType::QDate)};
+    const calc::FirstVariantCalc firstCalc;
+    const calc::PenaltyVariantCalc penaltyCalc;
     int number1 = 0;
     int number2 = 0;
     for (int k = 0; k < o.contracts; ++k, ++contractId) {
@@ -309,27 +395,21 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         auto anyAgent = [&]() { return agentIds[rnd.Range(0, static_cast<int>(agentIds.size()) - 1)]; };
 
         const qint64 loan = static_cast<qint64>(rnd.Range(5, 500)) * 10000; // 500..50 000 у.е.
-        const int perc = rnd.Range(10, 30) * 50;                              // 5..15 % a month
-        const int penaltyPerc = rnd.Range(1, 10) * 10;                        // 0,1..1 % a day
+        const int perc = rnd.Range(4, 12) * 100;                              // 4..12 % a month, whole
+        const int penaltyPerc = rnd.Range(1, 5) * 10;                         // 0,1..0,5 % a day
         const qint64 price = loan * rnd.Range(130, 200) / 100 / 100 * 100;
         const int dollar = rnd.Range(2800, 9800);
         const int offFlag = rnd.Chance(85) ? 1 : 0;
         const int place = placeIds[rnd.Range(0, static_cast<int>(placeIds.size()) - 1)];
         const QString subject = QString::fromUtf8(rnd.Pick(kSubjects));
 
-        // Replay a plausible history: a payment about once a month, now and then a skipped
-        // month, a repayment or an increase; at the end the pledge is redeemed, abandoned and
-        // sold, or still running.
-        struct TOp
-        {
-            QDate date;
-            qint64 sum;
-            qint64 perc;
-            qint64 penalty;
-            QVariant info;
-        };
-        std::vector<TOp> ops;
-        qint64 base = loan;
+        // The history is booked as an agent books it: every payment pays what the program says is
+        // due on its day, a redemption pays the whole debt, a sale is settled as the sale dialog
+        // settles it. About once a month the client pays (now and then late, or a month skipped),
+        // sometimes repays a part or takes more; at the end the pledge is redeemed, abandoned and
+        // sold, or still running. A pledge abandoned long ago has been sold by the end day.
+        const calc::Calculator& calculator = penalty ? static_cast<const calc::Calculator&>(penaltyCalc) : firstCalc;
+        THistory h(calculator, start, loan, perc, penalty ? penaltyPerc : 0);
         QDate last = start;
         QDate t = start;
         int state = 0;
@@ -337,7 +417,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         bool listed = false;
         bool sold = false;
         qint64 saleSum = 0;
-        QDate listDay;
+        int salePerc1 = 0;
+        const int salePerc2 = 2; // the sale dialog's proposal
         bool running = false;
         const int months = rnd.Range(1, 16);
         for (int m = 0; m < months; ++m) {
@@ -346,61 +427,62 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
                 running = true;
                 break;
             }
-            const qint64 days = last.daysTo(t);
-            const qint64 interest = penalty ? Interest(base, perc, std::min<qint64>(days, 30)) : Interest(base, perc, days);
-            const qint64 fine = penalty && days > 30 ? base * penaltyPerc * (days - 30) / 10000 : 0;
             const QVariant note = TextOrNull(rnd.Pick(kOpNotes));
             const int kind = rnd.Range(0, 99);
             if (kind < 8)
                 continue; // a month without payment: the interest keeps running
+            const std::size_t interestOp = h.PayDue(t, note);
             if (kind < 62) {
-                ops.push_back({t, 0, interest, fine, note});
-            } else if (kind < 77) {
-                // Interest and a repayment on one day, booked as two operations.
-                const qint64 part = std::min(base - 10000, base * rnd.Range(10, 40) / 100 / 100 * 100);
-                ops.push_back({t, 0, interest, fine, note});
-                if (part > 0) {
-                    ops.push_back({t, part, 0, 0, TextOrNull("Частичное погашение")});
-                    base -= part;
-                }
+                // the interest alone
             } else if (kind < 88) {
-                const qint64 part = std::min(base - 10000, base * rnd.Range(10, 50) / 100 / 100 * 100);
-                ops.push_back({t, std::max<qint64>(part, 0), interest, fine, note});
-                base -= std::max<qint64>(part, 0);
+                // A part of the loan repaid beside the interest: as a second operation, or in the same one.
+                const qint64 part = std::min(h.Base() - 10000, h.Base() * rnd.Range(10, 50) / 100 / 100 * 100);
+                if (part > 0) {
+                    if (kind < 77)
+                        h.Book(t, part, TextOrNull("Частичное погашение"));
+                    else
+                        h.AddPrincipal(interestOp, part);
+                }
             } else {
-                const qint64 more = loan * rnd.Range(10, 50) / 100 / 100 * 100;
-                ops.push_back({t, 0, interest, fine, note});
-                ops.push_back({t, -more, 0, 0, TextOrNull("Увеличение основной суммы")});
-                base += more;
+                h.Book(t, -(loan * rnd.Range(10, 50) / 100 / 100 * 100), TextOrNull("Увеличение основной суммы"));
             }
+            h.Settle(t, false);
             last = t;
         }
         if (!running) {
-            const int fate = rnd.Range(0, 99);
+            int fate = rnd.Range(0, 99);
+            // Without a decision only while the last payment is recent; later the pledge is for sale.
+            if (fate >= 92 && last.addDays(120) <= o.endDate)
+                fate = 80;
             if (fate < 72) {
                 t = t.addDays(rnd.Range(3, 30));
                 if (t <= o.endDate) {
-                    const qint64 days = last.daysTo(t);
-                    const qint64 fine = penalty && days > 30 ? base * penaltyPerc * (days - 30) / 10000 : 0;
-                    ops.push_back({t, base, Interest(base, perc, penalty ? std::min<qint64>(days, 30) : days), fine,
-                                   TextOrNull("Выкуп залога")});
+                    h.PayDue(t, TextOrNull("Выкуп залога"));
+                    h.Settle(t, true);
                     state = 1;
                     close = t;
                 }
             } else if (fate < 92) {
-                listDay = last.addDays(rnd.Range(35, 70));
+                const QDate listDay = last.addDays(rnd.Range(35, 70));
                 if (listDay <= o.endDate) {
                     listed = true;
                     const QDate saleDay = listDay.addDays(rnd.Range(5, 45));
-                    if (saleDay <= o.endDate && rnd.Chance(70)) {
+                    // A recent listing may still wait for its buyer.
+                    if (saleDay <= o.endDate && !(saleDay.addDays(45) > o.endDate && rnd.Chance(30))) {
                         sold = true;
-                        saleSum = price * rnd.Range(80, 110) / 100 / 100 * 100;
+                        salePerc1 = perc / 100; // the sale dialog proposes the contract's own rate
+                        const calc::TwoSums owed = h.SaleSettlement(saleDay, salePerc1, salePerc2);
+                        const qint64 owedAll = owed.Base() + owed.Perc() + owed.Penalty();
+                        // Sold for about the estimate, and not below what the pledge secured.
+                        saleSum = std::max(price * rnd.Range(80, 110) / 100, owedAll * rnd.Range(105, 125) / 100);
+                        saleSum = (saleSum + 99) / 100 * 100;
                         state = 2;
                         close = saleDay;
                     }
                 }
             }
         }
+        const std::vector<THistory::TOp>& ops = h.Ops();
 
         const QString num = QString::number(penalty ? ++number2 : ++number1);
         const QVariant contractNote = TextOrNull(rnd.Pick(kContractNotes));
@@ -408,14 +490,14 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         if (penalty) {
             insPContract.Run(contract);
             insPDeposit.Run({contractId, loan, perc, dollar, price, subject, offFlag, place, penaltyPerc});
-            for (const TOp& op : ops)
+            for (const THistory::TOp& op : ops)
                 insPOp.Run({anyAgent(), contractId, client, op.sum, op.perc, op.penalty, op.info, op.date});
             r.penaltyOperations += static_cast<qint64>(ops.size());
             ++r.penaltyContracts;
         } else {
             insContract.Run(contract);
             insDeposit.Run({contractId, loan, perc, dollar, price, subject, offFlag, place});
-            for (const TOp& op : ops)
+            for (const THistory::TOp& op : ops)
                 insOp.Run({anyAgent(), contractId, client, op.sum, op.perc, op.info, op.date});
             r.operations += static_cast<qint64>(ops.size());
             ++r.contracts;
@@ -426,8 +508,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             ++r.listed;
         }
         if (sold) {
-            const int p1 = perc / 100;
-            insSale.Run({contractId, anyAgent(), saleSum, p1, p1 + 2, TextOrNull(rnd.Chance(20) ? "Продано с витрины" : "")});
+            insSale.Run({contractId, anyAgent(), saleSum, salePerc1, salePerc2,
+                         TextOrNull(rnd.Chance(20) ? "Продано с витрины" : "")});
             ++r.sold;
         }
         if (state == 1)
