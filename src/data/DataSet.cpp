@@ -215,6 +215,11 @@ QStringList TDataSet::ParamNames(const QString& sql)
     return names;
 }
 
+QString TDataSet::PositionalSql(const QString& sql, QStringList* names)
+{
+    return ToPositional(sql, names);
+}
+
 std::vector<int> TDataSet::MapFields(std::vector<TFieldDef>& resultFields)
 {
     // Repeated names (two tables' "*") get a suffix, so every field is reachable by name.

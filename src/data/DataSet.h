@@ -135,6 +135,9 @@ public:
     void ClearParams() { params_.clear(); }
     // The parameter names of a statement in order of appearance (each once).
     static QStringList ParamNames(const QString& sql);
+    // The statement with every ":NAME" turned into "?"; names gets the upper-case names in
+    // order of appearance, repeated where a name is.
+    static QString PositionalSql(const QString& sql, QStringList* names);
 
     // Reads every row and releases the statement. Open on an open dataset reads again.
     // An error of the statement leaves the dataset closed and reaches the caller.

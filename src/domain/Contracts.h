@@ -136,6 +136,9 @@ public:
     virtual TwoSums CalcSaleInterest(const QDate& date, int id, int rate1, int rate2);
     // The settlement of a contract already sold, at its stored rates and day of sale.
     virtual TwoSums GetSaleDebt(int id);
+    // The settlements GetSaleDebt gives, for every contract sold (state 2) with its CONTRACT_CLOSE
+    // from `from` through `to`, from two queries: CONTRACT_ID -> settlement.
+    std::map<int, TwoSums> GetSaleDebts(const QDate& from, const QDate& to);
     // Contract and deposit in one transaction: either both are written or nothing is.
     virtual void Save(TDBRecord* info, bool isUpdate);
 

@@ -65,6 +65,34 @@ TEST(SqlDataSourceTest, ALinkedQueryTakesItsParametersFromTheMaster)
     EXPECT_EQ(detail.FieldValue(QStringLiteral("N")).toInt(), 2);
 }
 
+TEST(SqlDataSourceTest, AnEmptyMasterKeyRunsTheLinkedQueryWithoutTheLastRowsKey)
+{
+    TDatabase& db = test::TReportDb::Db();
+    // Contract 102 has two operations; the next master row has no key.
+    TListDataSource master({QStringLiteral("CONTRACT_ID")}, {{102}, {QVariant()}});
+    TSqlDataSource detail(&db, QStringLiteral("select count(*) AS N, max(DEPOSIT_ID) AS ID from OPERATIONS "
+                                              "where DEPOSIT_ID = :CONTRACT_ID"));
+    detail.SetMaster(&master);
+    master.Open();
+    detail.MasterMoved();
+    EXPECT_EQ(detail.FieldValue(QStringLiteral("N")).toInt(), 2);
+    master.Next();
+    detail.MasterMoved();
+    EXPECT_EQ(detail.FieldValue(QStringLiteral("N")).toInt(), 0);
+    EXPECT_FALSE(detail.Param(QStringLiteral("CONTRACT_ID")).isValid());
+}
+
+TEST(SqlDataSourceTest, ParametersAreNamedInAnyCaseAndMayRepeat)
+{
+    TSqlDataSource q(&test::TReportDb::Db(),
+                     QStringLiteral("select count(*) AS N from OPERATIONS where DEPOSIT_ID = :ContractId "
+                                    "and OP_ID >= :MinOp and OP_ID <= :MinOp + 1"));
+    q.SetParam(QStringLiteral("CONTRACTID"), 102);
+    q.SetParam(QStringLiteral("minop"), 20);
+    q.Open();
+    EXPECT_EQ(q.FieldValue(QStringLiteral("N")).toInt(), 2);
+}
+
 TEST(SqlDataSourceTest, ADatabaseErrorLeavesTheQueryClosed)
 {
     TSqlDataSource q(&test::TReportDb::Db(), QStringLiteral("select NO_SUCH_COLUMN from TOSALE"));

@@ -7,6 +7,7 @@
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
 #include "reports/OpsReportData.h"
+#include "reports/PeriodListsData.h"
 #include "reports/ToSaleReportUnit.h"
 #include "reports/engine/ReportRenderer.h"
 #include "reports/engine/TemplateLoader.h"
@@ -47,6 +48,20 @@ QString ReportHelp()
         "  zalogar2-admin report debitorsRep ПУТЬ --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
         "      Залоги к реализации.\n"
         "\n"
+        "  zalogar2-admin report opened|contractsSums|closed|saled ПУТЬ --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ\n"
+        "                 [--off] [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Заключенные договоры, суммы в договорах, закрытые и реализованные договоры за период\n"
+        "      (--off: как с отмеченным \"O\", только договоры с OFF_FLAG 0).\n"
+        "\n"
+        "  zalogar2-admin report storage ПУТЬ [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Складская ведомость: залоги всех открытых договоров.\n"
+        "\n"
+        "  zalogar2-admin report log ПУТЬ --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ [--agent ФИО] [--table ТАБЛИЦА]\n"
+        "                 [--types 1,2,3] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Операции с базой данных: записи журнала за период (--agent: агенты, чьи ФИО начинаются\n"
+        "      так; --table: имя таблицы, например CONTRACTS; --types: 1 добавление, 2 изменение,\n"
+        "      3 удаление).\n"
+        "\n"
         "Суммы и даты печатаются в русском формате. Для базы на сервере пароль администратора\n"
         "берется из файла (первая строка) или первой строкой со стандартного ввода.\n");
 }
@@ -62,8 +77,9 @@ TReportArgs Parse(const QStringList& args)
     static const QStringList valued = {QStringLiteral("--contract"), QStringLiteral("--from"),
                                        QStringLiteral("--to"),       QStringLiteral("--variant"),
                                        QStringLiteral("--pdf"),      QStringLiteral("--user"),
-                                       QStringLiteral("--password-file")};
-    static const QStringList flags = {QStringLiteral("--ops-only")};
+                                       QStringLiteral("--password-file"), QStringLiteral("--agent"),
+                                       QStringLiteral("--table"),    QStringLiteral("--types")};
+    static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off")};
     TReportArgs a;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
@@ -209,6 +225,104 @@ int DebitorsRep(const TReportArgs& a, QTextStream& out)
     return kOk;
 }
 
+bool SecondVariant(const TReportArgs& a)
+{
+    const QString variant = a.options.value(QStringLiteral("--variant"), QStringLiteral("1"));
+    if (variant != QLatin1String("1") && variant != QLatin1String("2"))
+        throw EReportUsage(QStringLiteral("--variant: 1 или 2, а не \"%1\"").arg(variant));
+    return variant == QLatin1String("2");
+}
+
+void WritePdf(const report::TPreparedReport& rep, const QString& name, int rows, const QString& pdf, QTextStream& out)
+{
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Отчет %1 (%2 стр., строк: %3) записан в %4\n").arg(name).arg(rep.pages.size()).arg(rows).arg(pdf);
+}
+
+int PeriodList(const QString& name, const TReportArgs& a, QTextStream& out)
+{
+    Allow(a,
+          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--off"), QStringLiteral("--variant"),
+           QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          name);
+    report::TPeriod period;
+    period.start = DateArg(a, QStringLiteral("--from"));
+    period.end = DateArg(a, QStringLiteral("--to"));
+    period.offOnly = a.options.contains(QStringLiteral("--off"));
+    const bool second = SecondVariant(a);
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    const report::TListVariant& variant = second ? report::PenaltyListVariant() : report::FirstListVariant();
+    std::unique_ptr<TContracts> settlement;
+    std::unique_ptr<report::TPeriodListReport> rep;
+    if (name == QLatin1String("opened") || name == QLatin1String("contractsSums")) {
+        rep = std::make_unique<report::TOpenedReport>(&db, variant, name == QLatin1String("contractsSums"));
+    } else if (name == QLatin1String("closed")) {
+        rep = std::make_unique<report::TClosedReport>(&db, variant);
+    } else {
+        if (second)
+            settlement = std::make_unique<TPenaltyContracts>(&db);
+        else
+            settlement = std::make_unique<TContracts>(&db);
+        rep = std::make_unique<report::TSaledReport>(&db, variant, settlement.get());
+    }
+    const report::TPreparedReport prepared = rep->Prepare(period);
+    WritePdf(prepared, prepared.templateName, rep->MainQuery().RowCount(), pdf, out);
+    return kOk;
+}
+
+int Storage(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a, {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          QStringLiteral("storage"));
+    const bool second = SecondVariant(a);
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    report::TStorageList list(&db, second ? report::PenaltyListVariant() : report::FirstListVariant());
+    const report::TPreparedReport prepared = list.Prepare();
+    WritePdf(prepared, prepared.templateName, list.StorageQuery().RowCount(), pdf, out);
+    return kOk;
+}
+
+int Log(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a,
+          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--agent"), QStringLiteral("--table"),
+           QStringLiteral("--types"), QStringLiteral("--pdf"), QStringLiteral("--user"),
+           QStringLiteral("--password-file")},
+          QStringLiteral("log"));
+    report::TLogFilter f;
+    f.start = DateArg(a, QStringLiteral("--from"));
+    f.end = DateArg(a, QStringLiteral("--to"));
+    f.agentText = a.options.value(QStringLiteral("--agent"));
+    f.tableText = f.tableKey = a.options.value(QStringLiteral("--table"));
+    if (a.options.contains(QStringLiteral("--types"))) {
+        const QString types = a.options.value(QStringLiteral("--types"));
+        f.added = f.changed = f.deleted = false;
+        for (const QString& t : types.split(QLatin1Char(','))) {
+            const QString k = t.trimmed();
+            if (k == QLatin1String("1"))
+                f.added = true;
+            else if (k == QLatin1String("2"))
+                f.changed = true;
+            else if (k == QLatin1String("3"))
+                f.deleted = true;
+            else if (!k.isEmpty())
+                throw EReportUsage(QStringLiteral("--types: список из 1, 2 и 3, а не \"%1\"").arg(types));
+        }
+    }
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    report::TLogReport log(&db);
+    const report::TPreparedReport prepared = log.Prepare(f);
+    WritePdf(prepared, prepared.templateName, log.LogQuery().RowCount(), pdf, out);
+    return kOk;
+}
+
 int Run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     try {
@@ -225,7 +339,17 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return PercRep(a, out);
         if (name == QLatin1String("debitorsRep"))
             return DebitorsRep(a, out);
-        throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep)").arg(name));
+        if (QStringList{QStringLiteral("opened"), QStringLiteral("contractsSums"), QStringLiteral("closed"),
+                        QStringLiteral("saled")}
+                .contains(name))
+            return PeriodList(name, a, out);
+        if (name == QLatin1String("storage"))
+            return Storage(a, out);
+        if (name == QLatin1String("log"))
+            return Log(a, out);
+        throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
+                                          "closed, saled, storage, log)")
+                               .arg(name));
     } catch (const EReportUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"
             << QStringLiteral("Справка: zalogar2-admin report --help\n");

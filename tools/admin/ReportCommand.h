@@ -5,6 +5,11 @@
 //   report percRep PATH --contract ID --from DD.MM.YYYY --to DD.MM.YYYY [--ops-only]
 //                       [--variant 1|2] --pdf FILE [--user ADMIN] [--password-file FILE]
 //   report debitorsRep PATH --pdf FILE [--user ADMIN] [--password-file FILE]
+//   report opened|contractsSums|closed|saled PATH --from DD.MM.YYYY --to DD.MM.YYYY [--off]
+//                       [--variant 1|2] --pdf FILE [...]
+//   report storage PATH [--variant 1|2] --pdf FILE [...]
+//   report log PATH --from DD.MM.YYYY --to DD.MM.YYYY [--agent NAME] [--table TABLE]
+//                       [--types 1,2,3] --pdf FILE [...]
 
 #include <optional>
 

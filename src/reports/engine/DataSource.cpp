@@ -6,10 +6,13 @@ void TQueryDataSource::MasterMoved()
 {
     if (!master_ || master_->Eof())
         return;
+    const QStringList masterFields = master_->FieldNames();
     for (const QString& p : ParamNames()) {
         const QVariant v = master_->FieldValue(p);
         if (v.isValid())
             SetParam(p, v);
+        else if (masterFields.contains(p, Qt::CaseInsensitive))
+            SetParam(p, QVariant());  // an empty key runs as NULL, never with the previous row's value
     }
     Close();
     Open();

@@ -37,8 +37,9 @@ public:
     void SetMaster(TDataSource* master) { master_ = master; }
     TDataSource* Master() const override { return master_; }
 
-    void SetParam(const QString& name, const QVariant& value) { params_[name] = value; }
-    QVariant Param(const QString& name) const { return params_.value(name); }
+    // Parameter names compare without case, as the database treats them.
+    void SetParam(const QString& name, const QVariant& value) { params_[name.toUpper()] = value; }
+    QVariant Param(const QString& name) const { return params_.value(name.toUpper()); }
     const QHash<QString, QVariant>& Params() const { return params_; }
 
     // Names of the statement's parameters (":NAME" in the text).

@@ -183,6 +183,9 @@ QString FormatValue(const QVariant& value, const QLocale& locale)
         // Some locales give a two-digit year; printed reports always carry four.
         if (!fmt.contains(QLatin1String("yyyy")))
             fmt.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        // A timestamp (the change log's) keeps its time of day.
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(fmt + QStringLiteral(" hh:mm:ss"));
         return value.toDate().toString(fmt);
     }
     case QMetaType::Double:

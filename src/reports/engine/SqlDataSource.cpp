@@ -26,12 +26,15 @@ void TSqlDataSource::Open()
     if (!db_)
         throw EAssertionFailed(QStringLiteral("Запросу отчета не задано подключение к базе данных") +
                                Z_INFO("SqlDataSource"));
-    QVariantMap binds;
-    for (const QString& p : paramNames_) {
+    // Bound by position: a name may occur more than once and in any case.
+    QStringList order;
+    const QString positional = TDataSet::PositionalSql(sql_, &order);
+    QVariantList binds;
+    for (const QString& p : order) {
         const QVariant v = Param(p);
-        binds.insert(p, v.isValid() ? v : QVariant());
+        binds << (v.isValid() ? v : QVariant());
     }
-    QSqlQuery q = db_->ExecNamed(sql_, binds);
+    QSqlQuery q = db_->Exec(positional, binds);
     const QSqlRecord rec = q.record();
     QStringList fields;
     for (int i = 0; i < rec.count(); ++i)

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <set>
 
 static void InitReportResources()
@@ -422,6 +423,43 @@ void TTemplateLoader::CheckAll()
 {
     for (const QString& n : Names())
         Load(n);
+}
+
+void TTemplateLoader::RenameField(TReportTemplate& tpl, const QString& source, const QString& from, const QString& to)
+{
+    TChecker c(tpl.name);
+    const QRegularExpression term(QStringLiteral("\\b%1\\.%2\\b")
+                                      .arg(QRegularExpression::escape(source), QRegularExpression::escape(from)));
+    const QString replacement = source + QLatin1Char('.') + to;
+    for (TSourceDecl& d : tpl.sources)
+        if (d.name == source && !d.fields.contains(to))
+            d.fields << to;
+    for (TBand& band : tpl.bands) {
+        for (TCell& cell : band.cells) {
+            for (qsizetype i = 0; i < cell.lines.size(); ++i) {
+                if (!cell.lines[i].contains(term))
+                    continue;
+                cell.lines[i].replace(term, replacement);
+                cell.parsed[size_t(i)] = c.Parse([&] { return ParseTextTemplate(cell.lines[i]); }, band.source);
+            }
+            if (cell.condition && cell.condition->source.contains(term)) {
+                const QString text = QString(cell.condition->source).replace(term, replacement);
+                cell.condition = c.Parse([&] { return ParseCondition(text); }, band.source);
+            }
+        }
+    }
+    for (TAggregate& a : tpl.aggregates) {
+        if (a.exprText.contains(term)) {
+            a.exprText.replace(term, replacement);
+            a.expr = c.Parse([&] { return ParseExpr(a.exprText); }, a.name);
+        }
+    }
+    for (TGroup& g : tpl.groups) {
+        if (g.keyText.contains(term)) {
+            g.keyText.replace(term, replacement);
+            g.key = c.Parse([&] { return ParseExpr(g.keyText); }, g.name);
+        }
+    }
 }
 
 } // namespace zalogar::report

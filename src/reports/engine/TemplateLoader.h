@@ -27,6 +27,9 @@ public:
     static QStringList Names();
     // Loads every template once, so that a broken one is found at start.
     static void CheckAll();
+    // Makes every expression that reads source.from read source.to instead: a report whose
+    // variants differ in one column uses one template.
+    static void RenameField(TReportTemplate& tpl, const QString& source, const QString& from, const QString& to);
 };
 
 } // namespace zalogar::report
