@@ -134,6 +134,61 @@ TEST_F(AdminReportTest, PledgesForSale)
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
 }
 
+TEST_F(AdminReportTest, PeriodListsStorageAndLog)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QString summary;
+        QStringList printed;
+        QStringList absent;
+    };
+    const QStringList march = {QStringLiteral("--from"), QStringLiteral("01.03.2003"), QStringLiteral("--to"),
+                               QStringLiteral("31.03.2003")};
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const Case cases[] = {
+        {"concluded contracts", QStringList{QStringLiteral("opened")} + march, QStringLiteral("openedRep (1 стр., строк: 2)"),
+         {QStringLiteral("Заключенные договоры за период с 01.03.2003 по 31.03.2003"),
+          QStringLiteral("101 01.03.2003 Иванов Иван Иванович Кольцо золотое Открытый 10000,00 0,00"),
+          QStringLiteral("9000,00"), QStringLiteral("19000,00 0,00")},
+         {QStringLiteral("Ш-201")}},
+        {"second variant with O", QStringList{QStringLiteral("opened")} + march +
+                                      QStringList{QStringLiteral("--variant"), QStringLiteral("2"), QStringLiteral("--off")},
+         QStringLiteral("openedOffRep (1 стр., строк: 1)"),
+         {QStringLiteral("Ш-201 01.03.2003 Иванов Иван Иванович Телевизор Открытый 1000,00")},
+         {QStringLiteral("Н-Сумма")}},
+        {"sums in contracts", QStringList{QStringLiteral("contractsSums")} + march,
+         QStringLiteral("ContractsSumsRep2 (1 стр., строк: 2)"), {QStringLiteral("Суммы в договорах")}, {}},
+        {"nothing closed", QStringList{QStringLiteral("closed")} + march, QStringLiteral("closed2Rep (1 стр., строк: 0)"),
+         {QStringLiteral("Закрытые договоры за период с 01.03.2003 по 31.03.2003")}, {}},
+        {"nothing sold", QStringList{QStringLiteral("saled")} + march + QStringList{QStringLiteral("--off")},
+         QStringLiteral("saledOffRep (1 стр., строк: 0)"), {QStringLiteral("Реализованные договоры")}, {}},
+        {"storage of the second variant", {QStringLiteral("storage"), QStringLiteral("--variant"), QStringLiteral("2")},
+         QStringLiteral("PenaltyStorageRep (1 стр., строк: 1)"),
+         {QStringLiteral("Складская ведомость"), QStringLiteral("Ш-201 01.03.2003 Телевизор")}, {QStringLiteral("А-101")}},
+        // The fixture's own writes are in the log of today, made by the administrator.
+        {"change log of today", {QStringLiteral("log"), QStringLiteral("--from"), today, QStringLiteral("--to"), today,
+                                 QStringLiteral("--table"), QStringLiteral("TOSALE"), QStringLiteral("--types"),
+                                 QStringLiteral("1")},
+         QStringLiteral("logRep (1 стр., строк: 3)"), {QStringLiteral("Операции с базой данных"), QStringLiteral("SYSDBA")},
+         {QStringLiteral("DEPOSITS")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = Pdf(QStringLiteral("list"));
+        const TRun r = Admin(QStringList{QStringLiteral("report"), c.args.front(), path_} + c.args.mid(1) +
+                             QStringList{QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.summary)) << r.out.toStdString();
+        const QString text = Text(pdf);
+        for (const QString& s : c.printed)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+}
+
 TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
 {
     struct Case
@@ -164,6 +219,13 @@ TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
          QStringLiteral("--contract")},
         {"unknown report", {report, QStringLiteral("salesRep"), path_, QStringLiteral("--pdf"), pdf}, 2,
          QStringLiteral("salesRep")},
+        {"log type out of range",
+         QStringList{report, QStringLiteral("log"), path_, QStringLiteral("--types"), QStringLiteral("1,4")} + period, 2,
+         QStringLiteral("--types")},
+        {"storage has no period", QStringList{report, QStringLiteral("storage"), path_} + period, 2, QStringLiteral("--from")},
+        {"variant out of range",
+         QStringList{report, QStringLiteral("closed"), path_, QStringLiteral("--variant"), QStringLiteral("3")} + period, 2,
+         QStringLiteral("--variant")},
         {"no such database", QStringList{report, percRep, path_ + QStringLiteral(".absent"), contract, QStringLiteral("101")} + period,
          1, QStringLiteral(".absent")},
     };
