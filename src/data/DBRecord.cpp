@@ -36,9 +36,24 @@ QVariantList TUniqueKey::WhereValues() const
     QVariantList values;
     for (const auto& [column, value] : parts_) {
         if (!value.isEmpty())
-            values << BindValue(value);
+            values << value;
     }
     return values;
+}
+
+QStringList TUniqueKey::WhereColumns() const
+{
+    QStringList columns;
+    for (const auto& [column, value] : parts_) {
+        if (!value.isEmpty())
+            columns << column;
+    }
+    return columns;
+}
+
+bool TUniqueKey::HasOnlyEmptyParts() const
+{
+    return !parts_.empty() && WhereColumns().isEmpty();
 }
 
 bool TDBRecord::IsEmpty(const QVariant& v)
@@ -62,30 +77,43 @@ QString TDBRecord::TextOf(const QVariant& v)
     }
 }
 
-QVariant BindValue(const QVariant& v)
+QVariant BindValue(const QVariant& v, TColumnKind kind)
 {
     if (TDBRecord::IsEmpty(v))
         return QVariant();
+    if (kind == TColumnKind::Text) {
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : v;
+        return TDBRecord::TextOf(v);
+    }
     if (v.typeId() != QMetaType::QString)
         return v;
     const QString s = v.toString();
     if (s.isEmpty())
         return QVariant(QMetaType(QMetaType::QString));
+    if (kind != TColumnKind::Date && kind != TColumnKind::Timestamp)
+        return s;
     static const QRegularExpression dateRe(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
     static const QRegularExpression stampRe(
         QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d{2}(:\\d{2})?$"));
     if (dateRe.match(s).hasMatch()) {
         const QDate d = QDate::fromString(s, QStringLiteral("d.M.yyyy"));
         if (d.isValid())
-            return d;
+            return kind == TColumnKind::Date ? QVariant(d) : QVariant(QDateTime(d, QTime(0, 0)));
     } else if (stampRe.match(s).hasMatch()) {
         QDateTime dt = QDateTime::fromString(s, QStringLiteral("d.M.yyyy h:mm:ss"));
         if (!dt.isValid())
             dt = QDateTime::fromString(s, QStringLiteral("d.M.yyyy h:mm"));
         if (dt.isValid())
-            return dt;
+            return kind == TColumnKind::Date ? QVariant(dt.date()) : QVariant(dt);
     }
+    // Not a day.month.year text: the server reads it (ISO dates) or says what is wrong.
     return s;
+}
+
+QVariant BindColumnValue(TDatabase& db, const QString& table, const QString& column, const QVariant& v)
+{
+    return BindValue(v, db.Column(table, column).kind);
 }
 
 void TDBRecord::SetTableName(const QString& name)
@@ -124,15 +152,19 @@ void TDBRecord::BuildStatements()
     QStringList assignments;
     insertParams_.clear();
     updateParams_.clear();
+    insertColumns_.clear();
+    updateColumns_.clear();
     for (const auto& [column, value] : fields_) {
         if (IsEmpty(value))
             continue;
         columns << column;
         marks << QStringLiteral("?");
-        insertParams_ << BindValue(value);
+        insertParams_ << value;
+        insertColumns_ << column;
         if (!key_.Contains(column)) {
             assignments << column + QStringLiteral(" = ?");
-            updateParams_ << BindValue(value);
+            updateParams_ << value;
+            updateColumns_ << column;
         }
     }
     insertSql_ = QStringLiteral("insert into ") + tableName_ + QStringLiteral(" ( ") +
@@ -146,10 +178,12 @@ void TDBRecord::BuildStatements()
         // Without a key (or with nothing to write) an update would touch every row or none.
         updateSql_.clear();
         updateParams_.clear();
+        updateColumns_.clear();
     } else {
         updateSql_ = QStringLiteral("update ") + tableName_ + QStringLiteral(" set ") +
                      assignments.join(QLatin1Char(',')) + where;
         updateParams_ << key_.WhereValues();
+        updateColumns_ << key_.WhereColumns();
     }
 
     deleteSql_ = where.isEmpty() ? QString() : QStringLiteral("delete from ") + tableName_ + where;
@@ -182,46 +216,63 @@ void TDBRecord::CheckLengths() const
     }
 }
 
-void TDBRecord::Execute(const QString& sql, const QVariantList& params)
+QVariantList TDBRecord::Bound(const QVariantList& params, const QStringList& columns) const
+{
+    const auto& types = database_->Columns(tableName_);
+    QVariantList bound;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        auto it = i < columns.size() ? types.find(columns[i]) : types.end();
+        bound << BindValue(params[i], it == types.end() ? TColumnKind::Unknown : it->second.kind);
+    }
+    return bound;
+}
+
+void TDBRecord::Execute(const QString& sql, const QVariantList& params, const QStringList& columns)
 {
     RequireDatabase();
     CheckLengths();
+    const QVariantList bound = Bound(params, columns);
     if (database_->InTransaction()) {
-        database_->Exec(sql, params).finish();
+        database_->Exec(sql, bound).finish();
         return;
     }
     TTransactionGuard tr(*database_);
-    database_->Exec(sql, params).finish();
+    database_->Exec(sql, bound).finish();
     tr.Commit();
 }
 
 void TDBRecord::Insert()
 {
-    Execute(insertSql_, insertParams_);
+    Execute(insertSql_, insertParams_, insertColumns_);
 }
 
 void TDBRecord::Update()
 {
     if (updateSql_.isEmpty())
         return;
-    Execute(updateSql_, updateParams_);
+    Execute(updateSql_, updateParams_, updateColumns_);
 }
 
 void TDBRecord::Delete()
 {
     if (deleteSql_.isEmpty())
         return;
-    Execute(deleteSql_, key_.WhereValues());
+    Execute(deleteSql_, key_.WhereValues(), key_.WhereColumns());
 }
 
 bool TDBRecord::Load()
 {
     RequireDatabase();
+    // A key whose every part is empty (a look-up of an empty name) names no row; without the
+    // check its select would have no condition and return the table's first row.
+    if (key_.HasOnlyEmptyParts())
+        return false;
     const bool own = !database_->InTransaction();
     std::optional<TTransactionGuard> tr;
     if (own)
         tr.emplace(*database_);
-    QSqlQuery q = database_->Exec(selectSql_, key_.WhereValues());
+    const QVariantList keys = Bound(key_.WhereValues(), key_.WhereColumns());
+    QSqlQuery q = database_->Exec(selectSql_, keys);
     bool found = false;
     if (q.next()) {
         found = true;

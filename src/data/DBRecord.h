@@ -14,6 +14,7 @@
 namespace zalogar {
 
 class TDatabase;
+enum class TColumnKind;
 
 class TUniqueKey
 {
@@ -24,8 +25,11 @@ public:
     bool Contains(const QString& column) const;
     // " where COL = ?" (parts with a value joined by " and "), or "" when none has a value.
     QString WhereClause() const;
-    // The values of WhereClause()'s parameters, in order.
+    // The values of WhereClause()'s parameters, in order, and their columns.
     QVariantList WhereValues() const;
+    QStringList WhereColumns() const;
+    // True when the key has parts but none of them has a value: it names no row.
+    bool HasOnlyEmptyParts() const;
     const std::map<QString, QString>& Parts() const { return parts_; }
 
 private:
@@ -75,8 +79,10 @@ public:
     static QString TextOf(const QVariant& v);
 
 protected:
-    // Runs one statement in a short transaction of its own (or in the caller's open one).
-    void Execute(const QString& sql, const QVariantList& params);
+    // Runs one statement in a short transaction of its own (or in the caller's open one); each
+    // parameter is bound by the declared type of its column of the record's table.
+    void Execute(const QString& sql, const QVariantList& params, const QStringList& columns);
+    QVariantList Bound(const QVariantList& params, const QStringList& columns) const;
     void RequireDatabase() const;
 
 private:
@@ -90,12 +96,18 @@ private:
     QString deleteSql_;
     QVariantList insertParams_;
     QVariantList updateParams_;
+    QStringList insertColumns_;
+    QStringList updateColumns_;
     TDatabase* database_ = nullptr;
     QString tableName_;
 };
 
-// Converts a record value to what the driver binds: texts in the day.month.year form become
-// dates, empty texts become NULL; everything else is passed as it is.
-QVariant BindValue(const QVariant& v);
+// Converts a value to what the driver binds for a column of the given kind. A text column takes
+// the text exactly as it stands (a date or a number given to it travels in its text form); a
+// date or timestamp column takes a day.month.year text as that date. Empty texts become NULL;
+// everything else is passed as it is.
+QVariant BindValue(const QVariant& v, TColumnKind kind);
+// The same for a column of a table, its kind looked up on the connection.
+QVariant BindColumnValue(TDatabase& db, const QString& table, const QString& column, const QVariant& v);
 
 } // namespace zalogar

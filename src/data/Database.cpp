@@ -140,6 +140,7 @@ void TDatabase::Connect()
     if (IsLocal())
         PrepareEmbeddedEngine();
     columnLengths_.clear();
+    columns_.clear();
     db_.setDatabaseName(databaseName_);
     db_.setHostName(QString());
     db_.setUserName(ParamValue(QStringLiteral("user_name")));
@@ -167,15 +168,68 @@ const std::map<QString, int>& TDatabase::ColumnLengths(const QString& table)
     if (it != columnLengths_.end())
         return it->second;
     std::map<QString, int> lengths;
-    QSqlQuery q = Exec(QStringLiteral(
-                           "select rf.RDB$FIELD_NAME, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
-                           "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                           "where rf.RDB$RELATION_NAME = ? and f.RDB$CHARACTER_LENGTH is not null"),
-                       {table.toUpper()});
-    while (q.next())
-        lengths[q.value(0).toString().trimmed()] = q.value(1).toInt();
-    q.finish();
+    for (const auto& [name, info] : Columns(table)) {
+        if (info.kind == TColumnKind::Text)
+            lengths[name] = info.length;
+    }
     return columnLengths_.emplace(table, std::move(lengths)).first->second;
+}
+
+namespace {
+
+// RDB$FIELDS.RDB$FIELD_TYPE codes.
+TColumnKind KindOfFieldType(int type)
+{
+    switch (type) {
+    case 14: // CHAR
+    case 37: // VARCHAR
+        return TColumnKind::Text;
+    case 12:
+        return TColumnKind::Date;
+    case 35:
+        return TColumnKind::Timestamp;
+    case 13:
+        return TColumnKind::Time;
+    case 7:  // SMALLINT
+    case 8:  // INTEGER
+    case 10: // FLOAT
+    case 16: // BIGINT, NUMERIC, DECIMAL
+    case 27: // DOUBLE PRECISION
+        return TColumnKind::Number;
+    default:
+        return TColumnKind::Other;
+    }
+}
+
+} // namespace
+
+const std::map<QString, TColumnInfo>& TDatabase::Columns(const QString& table)
+{
+    auto it = columns_.find(table);
+    if (it != columns_.end())
+        return it->second;
+    std::map<QString, TColumnInfo> columns;
+    QSqlQuery q = Exec(QStringLiteral(
+                           "select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
+                           "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                           "where rf.RDB$RELATION_NAME = ?"),
+                       {table.toUpper()});
+    while (q.next()) {
+        TColumnInfo info;
+        info.kind = KindOfFieldType(q.value(1).toInt());
+        if (info.kind == TColumnKind::Text)
+            info.length = q.value(2).toInt();
+        columns[q.value(0).toString().trimmed()] = info;
+    }
+    q.finish();
+    return columns_.emplace(table, std::move(columns)).first->second;
+}
+
+TColumnInfo TDatabase::Column(const QString& table, const QString& column)
+{
+    const auto& columns = Columns(table);
+    auto it = columns.find(column);
+    return it == columns.end() ? TColumnInfo{} : it->second;
 }
 
 void TDatabase::Disconnect()

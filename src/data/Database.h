@@ -26,6 +26,15 @@ namespace zalogar {
 
 class TDatabase;
 
+// What a column holds, as far as binding a value to it is concerned.
+enum class TColumnKind { Unknown, Text, Date, Timestamp, Time, Number, Other };
+
+struct TColumnInfo
+{
+    TColumnKind kind = TColumnKind::Unknown;
+    int length = 0; // declared length in characters (text columns), else 0
+};
+
 // The shared reading transaction. Committing it "closes" every list that reads through it:
 // lists subscribe to Ended() and close themselves, and their owners reopen them.
 class TReadTransaction : public QObject
@@ -93,6 +102,10 @@ public:
 
     // Declared lengths, in characters, of the text columns of a table (cached per connection).
     const std::map<QString, int>& ColumnLengths(const QString& table);
+    // Kind and length of every column of a table or view (cached per connection); a column
+    // the table does not have is Unknown.
+    const std::map<QString, TColumnInfo>& Columns(const QString& table);
+    TColumnInfo Column(const QString& table, const QString& column);
 
     TReadTransaction* DefaultTransaction() const { return selectTransact_.get(); }
     QSqlDatabase& Handle() { return db_; }
@@ -117,6 +130,7 @@ private:
     QSqlDatabase db_;
     bool inTransaction_ = false;
     std::map<QString, std::map<QString, int>> columnLengths_;
+    std::map<QString, std::map<QString, TColumnInfo>> columns_;
     std::unique_ptr<TReadTransaction> selectTransact_;
 };
 

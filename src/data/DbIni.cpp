@@ -19,16 +19,47 @@ bool TIniFile::Exists() const
     return QFileInfo::exists(path_);
 }
 
+namespace {
+
+// A settings file is a few lines; anything bigger is not one (and a device never ends).
+constexpr qint64 kMaxIniSize = 1024 * 1024;
+
+[[noreturn]] void RaiseUnreadable(const QString& path, const QString& why)
+{
+    throw Exception(QStringLiteral("Не удалось прочитать файл настроек \"%1\": %2").arg(path, why) +
+                    Z_INFO("DbIni"));
+}
+
+} // namespace
+
 void TIniFile::Load() const
 {
     lines_.clear();
+    // An absent file gives the defaults; a file that is there but cannot be read is an error,
+    // never a silent switch to the default database.
+    const QFileInfo info(path_);
+    if (!info.exists())
+        return;
+    if (info.isDir())
+        RaiseUnreadable(path_, QStringLiteral("это папка, а не файл"));
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    QByteArray all = f.readAll();
+        RaiseUnreadable(path_, QStringLiteral("нет доступа к файлу или он занят"));
+    QByteArray all = f.read(kMaxIniSize + 1);
+    if (all.size() > kMaxIniSize)
+        RaiseUnreadable(path_, QStringLiteral("файл больше 1 МБ, это не файл настроек"));
+    if (all.startsWith("\xFF\xFE") || all.startsWith("\xFE\xFF"))
+        RaiseUnreadable(path_, QStringLiteral("файл записан в кодировке UTF-16; сохраните его в кодировке "
+                                              "Windows-1251 или UTF-8"));
+    const qsizetype nul = all.indexOf('\0');
+    if (nul >= 0)
+        RaiseUnreadable(path_, QStringLiteral("это не текстовый файл: в строке %1 стоит нулевой символ")
+                                   .arg(all.left(nul).count('\n') + 1));
     crlf_ = all.contains("\r\n");
-    if (all.startsWith("\xEF\xBB\xBF")) {
+    bom_ = all.startsWith("\xEF\xBB\xBF");
+    if (bom_) {
         utf8_ = true;
+        all.remove(0, 3);
     } else {
         QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString probe = strict.decode(all);
@@ -72,18 +103,41 @@ QByteArray TIniFile::Encode(const QString& text) const
 
 namespace {
 
-QByteArray SectionOf(const QByteArray& line)
+// "[NAME]", optionally followed by blanks and a comment ("; ..." or "# ...").
+bool ParseSection(const QByteArray& line, QByteArray* name)
 {
     const QByteArray t = line.trimmed();
-    if (t.startsWith('[') && t.endsWith(']'))
-        return t.mid(1, t.size() - 2).trimmed();
-    return {};
+    if (!t.startsWith('['))
+        return false;
+    const qsizetype close = t.indexOf(']');
+    if (close < 0)
+        return false;
+    const QByteArray rest = t.mid(close + 1).trimmed();
+    if (!rest.isEmpty() && !rest.startsWith(';') && !rest.startsWith('#'))
+        return false;
+    if (name)
+        *name = t.mid(1, close - 1).trimmed();
+    return true;
+}
+
+QByteArray SectionOf(const QByteArray& line)
+{
+    QByteArray name;
+    ParseSection(line, &name);
+    return name;
 }
 
 bool IsSection(const QByteArray& line)
 {
-    const QByteArray t = line.trimmed();
-    return t.startsWith('[') && t.endsWith(']');
+    return ParseSection(line, nullptr);
+}
+
+// A value in double quotes (a path with blanks at an end) is taken without them.
+QByteArray Unquoted(const QByteArray& value)
+{
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 bool KeyMatches(const QByteArray& line, const QByteArray& key, QByteArray* value)
@@ -116,7 +170,7 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
         }
         QByteArray value;
         if (inSection && KeyMatches(line, k, &value))
-            return Decode(value);
+            return Decode(Unquoted(value));
     }
     return def;
 }
@@ -184,6 +238,8 @@ void TIniFile::Save() const
                             .arg(path_, f.errorString()) +
                         Z_INFO("DbIni"));
     const QByteArray eol = crlf_ ? QByteArray("\r\n") : QByteArray("\n");
+    if (bom_)
+        f.write("\xEF\xBB\xBF");
     for (const QByteArray& line : lines_)
         f.write(line + eol);
     if (!f.commit())

@@ -18,7 +18,9 @@ public:
     const QString& Path() const { return path_; }
     bool Exists() const;
 
-    // Value of key in section, or def when the file, the section or the key is absent.
+    // Value of key in section, or def when the file, the section or the key is absent. A value
+    // in double quotes is taken without them. A file that is there but cannot be read as a
+    // settings file (a folder, no access, over 1 MB, not text) raises an error naming it.
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     int ReadInteger(const QString& section, const QString& key, int def) const;
 
@@ -36,6 +38,7 @@ private:
     mutable QList<QByteArray> lines_;
     mutable bool utf8_ = false;
     mutable bool crlf_ = false;
+    mutable bool bom_ = false;
 };
 
 // The settings of "db.ini": which variant is active and the database of each.

@@ -415,6 +415,14 @@ QString TContracts::PenaltyPercColumn(const QString&) const
     return QStringLiteral("0");
 }
 
+void TContracts::RaiseOverflow(int id)
+{
+    throw Exception(QStringLiteral("Долг по договору №") + NumberById(id) +
+                    QStringLiteral(" не помещается в денежный тип: суммы больше 92 233 720 368 547 758,07 у.е. "
+                                   "не рассчитываются") +
+                    Z_INFO("Contracts"));
+}
+
 QString TContracts::ReadFailure() const
 {
     return QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("Contracts");
@@ -468,7 +476,9 @@ void TContracts::Write(const std::function<void()>& statements)
 
 std::vector<std::pair<QString, QVariant>> TContracts::DepositValues(TDBRecord& info, int placeId) const
 {
-    auto v = [&](const char* column) { return BindValue(info.GetValue(QLatin1String(column))); };
+    auto v = [&](const char* column) {
+        return BindColumnValue(*Database(), depositsTable_, QLatin1String(column), info.GetValue(QLatin1String(column)));
+    };
     return {
         {QStringLiteral("DEPOSIT_SUM"), v("DEPOSIT_SUM")},     {QStringLiteral("DEPOSIT_PERC"), v("DEPOSIT_PERC")},
         {QStringLiteral("DOLLAR_PRICE"), v("DOLLAR_PRICE")},   {QStringLiteral("SUBJECT_PRICE"), v("SUBJECT_PRICE")},
@@ -485,9 +495,14 @@ void TContracts::Save(TDBRecord* info, bool isUpdate)
                                  info->GetValue(QStringLiteral("AGENT_NAME")).toString());
     const int placeId = IdByName(db, QStringLiteral("PLACES"), QStringLiteral("PLACE_NAME"), QStringLiteral("PLACE_ID"),
                                  info->GetValue(QStringLiteral("DEPOSIT_PLACE")).toString());
-    const QVariant date = BindValue(info->GetValue(QStringLiteral("CONTRACT_DATE")));
-    const QVariant note = BindValue(info->GetValue(QStringLiteral("CONTRACT_NOTE")));
-    const QVariant number = BindValue(info->GetValue(QStringLiteral("CONTRACT_NUM")));
+    // Each value by the type of the column it is written to: a note or number that looks like a
+    // date stays the text typed.
+    auto bind = [&](const char* column, const char* value) {
+        return BindColumnValue(*db, contractsTable_, QLatin1String(column), info->GetValue(QLatin1String(value)));
+    };
+    const QVariant date = bind("CONTRACT_DATE", "CONTRACT_DATE");
+    const QVariant note = bind("NOTE", "CONTRACT_NOTE");
+    const QVariant number = bind("CONTRACT_NUM", "CONTRACT_NUM");
     const std::vector<std::pair<QString, QVariant>> deposit = DepositValues(*info, placeId);
 
     int id = isUpdate ? info->GetValue(QStringLiteral("CONTRACT_ID")).toInt() : 0;
@@ -645,7 +660,7 @@ const OpItemMap& TContracts::CalcOpItems(const QDate& from, const QDate& to, int
     opItems_.clear();
     const calc::ContractTerms terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id, to);
-    opItems_ = Calculator().CalcOpItems(terms, ops, DayOf(from), DayOf(to), boundariesOnly);
+    opItems_ = Calculate(id, [&] { return Calculator().CalcOpItems(terms, ops, DayOf(from), DayOf(to), boundariesOnly); });
     return opItems_;
 }
 
@@ -655,14 +670,14 @@ TwoSums TContracts::GetDebt(const QDate& date, int id, bool fillOpDebts)
         opDebts_.clear();
     const calc::ContractTerms terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id, date);
-    return Calculator().GetDebt(terms, ops, DayOf(date), fillOpDebts ? &opDebts_ : nullptr);
+    return Calculate(id, [&] { return Calculator().GetDebt(terms, ops, DayOf(date), fillOpDebts ? &opDebts_ : nullptr); });
 }
 
 TwoSums TContracts::CalcSaleInterest(const QDate& date, int id, int rate1, int rate2)
 {
     const calc::ContractTerms terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id);
-    return Calculator().CalcSaleInterest(terms, ops, DayOf(date), rate1, rate2);
+    return Calculate(id, [&] { return Calculator().CalcSaleInterest(terms, ops, DayOf(date), rate1, rate2); });
 }
 
 TwoSums TContracts::GetSaleDebt(int id)
@@ -831,7 +846,7 @@ void TContracts::ForEachDebt(const QDate& date, const std::function<void(int id,
             ++next;
         for (; next != all.cend() && next->contractId == c.id; ++next)
             ops.push_back(next->op);
-        visit(c.id, calc.GetDebt(c.terms, ops, day, nullptr));
+        visit(c.id, Calculate(c.id, [&] { return calc.GetDebt(c.terms, ops, day, nullptr); }));
     }
 }
 
@@ -1000,13 +1015,13 @@ Money TSales::SaleSum(int id)
 Money TSales::GetIncome(int id)
 {
     const Money sum = SaleSum(id);
-    return calc::SaleIncome(sum, settlement_->GetSaleDebt(id));
+    return settlement_->Calculate(id, [&] { return calc::SaleIncome(sum, settlement_->GetSaleDebt(id)); });
 }
 
 Money TSales::GetProfit(int id)
 {
     const Money sum = SaleSum(id);
-    return calc::SaleProfit(sum, settlement_->GetSaleDebt(id));
+    return settlement_->Calculate(id, [&] { return calc::SaleProfit(sum, settlement_->GetSaleDebt(id)); });
 }
 
 void TSales::AfterOpen()
@@ -1174,7 +1189,7 @@ const TDebitors::TRowDebt& TDebitors::RowDebt(int id)
     TRowDebt r;
     r.terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id);
-    r.debt = Calculator().GetDebt(r.terms, ops, DayOf(today_), nullptr);
+    r.debt = Calculate(id, [&] { return Calculator().GetDebt(r.terms, ops, DayOf(today_), nullptr); });
     r.lastPayment = DateOf(calc::LastPaymentDate(r.terms, ops));
     return rowDebts_.emplace(id, std::move(r)).first->second;
 }

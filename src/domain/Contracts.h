@@ -169,6 +169,18 @@ public:
     virtual std::unique_ptr<TContractInfo> NewContractInfo() const;
     // The calculation of this list's variant.
     virtual const calc::Calculator& Calculator() const;
+    // Runs a calculation of contract `id`: a sum that no longer fits the money type becomes an
+    // error naming the contract, instead of a wrapped-round figure.
+    template <class F>
+    auto Calculate(int id, F&& f) -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (const calc::MoneyOverflow&) {
+            RaiseOverflow(id);
+        }
+    }
+    [[noreturn]] void RaiseOverflow(int id);
 
     // What the calculation needs of contract `id`, read from InfoTable; raises the
     // "Не удалось прочитать информацию из базы данных" error when there is no such contract.

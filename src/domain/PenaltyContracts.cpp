@@ -1,5 +1,6 @@
 #include "domain/PenaltyContracts.h"
 
+#include "data/Database.h"
 #include "data/Errors.h"
 
 namespace zalogar {
@@ -39,7 +40,8 @@ const QString kPenaltyListColumns = QStringLiteral("D.PENALTY_PERC AS PENALTY_PE
 std::vector<std::pair<QString, QVariant>> WithPenaltyPerc(std::vector<std::pair<QString, QVariant>> values,
                                                           TDBRecord& info)
 {
-    values.emplace_back(QStringLiteral("PENALTY_PERC"), BindValue(info.GetValue(QStringLiteral("PENALTY_PERC"))));
+    values.emplace_back(QStringLiteral("PENALTY_PERC"),
+                        BindValue(info.GetValue(QStringLiteral("PENALTY_PERC")), TColumnKind::Number));
     return values;
 }
 

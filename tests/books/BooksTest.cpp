@@ -154,6 +154,39 @@ TEST_F(BooksTest, AgentLookUpsAndTheirErrors)
     }
 }
 
+// An empty name names no row: the look-ups answer as for a name nobody has, never with the
+// table's first row.
+TEST_F(BooksTest, LookUpsOfAnEmptyNameFindNothing)
+{
+    TClients clients(&Db());
+    TAgents agents(&Db());
+    TPlaces places(&Db());
+    EXPECT_EQ(clients.IdByName(QString()), 0);
+    EXPECT_EQ(clients.IdByName(QStringLiteral("")), 0);
+    struct Case
+    {
+        const char* name;
+        std::function<int()> call;
+        QString column;
+    };
+    const Case cases[] = {
+        {"agent by login", [&] { return agents.IdByLogin(QString()); }, QStringLiteral("AGENT_ID")},
+        {"agent by name", [&] { return agents.IdByName(QStringLiteral("")); }, QStringLiteral("AGENT_ID")},
+        {"agent name by login", [&] { return int(agents.NameByLogin(QString()).size()); }, QStringLiteral("AGENT_NAME")},
+        {"place", [&] { return places.IdByName(QString()); }, QStringLiteral("PLACE_ID")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const int found = c.call();
+            ADD_FAILURE() << "found " << found;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Отсутствует поле с именем ") + c.column))
+                << e.Message().toStdString();
+        }
+    }
+}
+
 TEST_F(BooksTest, AgentsShowTheGroupByNameAndSortByNameGroupLogin)
 {
     TAgents agents(&Db());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <random>
 
 using namespace calctest;
@@ -58,7 +59,14 @@ public:
 private:
     Operation MakeOp(const Calculator& calc, const RandomContract& c, int id, Day day)
     {
-        const TwoSums owed = calc.GetDebt(c.terms, c.ops, day);
+        // A contract left to compound for years at a high rate may pass the money type: its
+        // later operations are then made as if nothing were owed.
+        std::optional<TwoSums> debt;
+        try {
+            debt = calc.GetDebt(c.terms, c.ops, day);
+        } catch (const MoneyOverflow&) {
+        }
+        const TwoSums owed = debt ? *debt : TwoSums(0, 0, 0);
         Operation op{id, day, 0, 0, 0};
         switch (Int(0, 5)) {
         case 0:   // interest only
@@ -104,14 +112,31 @@ struct Reach
     int beforeContract = 0;     // an operation dated before the contract
     int shuffled = 0;           // operations handed over out of order
     int longRuns = 0;           // runs of more than nine years
+    int overflows = 0;          // debts past the money type, raised by both paths alike
 };
 
-void ExpectSameDebts(const Calculator& calc, const RandomContract& c, Day date, int index, OpDebtMap* slowOut = nullptr)
+void ExpectSameDebts(const Calculator& calc, const RandomContract& c, Day date, int index, Reach& reach,
+                     OpDebtMap* slowOut = nullptr)
 {
     OpDebtMap fast;
     OpDebtMap slow;
-    const TwoSums fastDebt = calc.GetDebt(c.terms, c.ops, date, &fast);
-    const TwoSums slowDebt = calc.GetDebtByDays(c.terms, c.ops, date, &slow);
+    std::optional<TwoSums> fastResult;
+    std::optional<TwoSums> slowResult;
+    try {
+        fastResult = calc.GetDebt(c.terms, c.ops, date, &fast);
+    } catch (const MoneyOverflow&) {
+    }
+    try {
+        slowResult = calc.GetDebtByDays(c.terms, c.ops, date, &slow);
+    } catch (const MoneyOverflow&) {
+    }
+    ASSERT_EQ(fastResult.has_value(), slowResult.has_value()) << "contract " << index << " date " << date;
+    if (!slowResult) {
+        ++reach.overflows;
+        return;
+    }
+    const TwoSums& fastDebt = *fastResult;
+    const TwoSums& slowDebt = *slowResult;
     ASSERT_EQ(fastDebt, slowDebt) << "contract " << index << " date " << date;
     ASSERT_EQ(fast.size(), slow.size()) << "contract " << index << " date " << date;
     for (const auto& [opId, sums] : slow) {
@@ -161,10 +186,10 @@ Reach RunEquivalence(const Calculator& calc, std::uint64_t seed, int contracts)
     for (int i = 0; i < contracts; ++i) {
         const RandomContract c = gen.Make(calc);
         OpDebtMap debts;
-        ExpectSameDebts(calc, c, c.end, i, &debts);
-        ExpectSameDebts(calc, c, c.terms.contractDate + gen.Int(-40, c.end - c.terms.contractDate + 40), i);
+        ExpectSameDebts(calc, c, c.end, i, reach, &debts);
+        ExpectSameDebts(calc, c, c.terms.contractDate + gen.Int(-40, c.end - c.terms.contractDate + 40), i, reach);
         if (!c.ops.empty())
-            ExpectSameDebts(calc, c, c.ops[gen.Int(0, static_cast<int>(c.ops.size()) - 1)].opDate, i);
+            ExpectSameDebts(calc, c, c.ops[gen.Int(0, static_cast<int>(c.ops.size()) - 1)].opDate, i, reach);
         if (::testing::Test::HasFatalFailure())
             break;
         Count(c, debts, reach);
@@ -177,7 +202,7 @@ void ExpectReachedEverywhere(const Reach& reach, bool penalty)
     std::cout << "reached: interest cleared " << reach.interestCleared << ", same day " << reach.sameDay
               << ", before contract " << reach.beforeContract << ", shuffled " << reach.shuffled << ", long runs "
               << reach.longRuns << ", penalty running " << reach.penaltyRunning << ", cleared "
-              << reach.penaltyCleared << "\n";
+              << reach.penaltyCleared << ", overflows " << reach.overflows << "\n";
     EXPECT_GT(reach.interestCleared, 100);
     EXPECT_GT(reach.sameDay, 100);
     EXPECT_GT(reach.beforeContract, 100);

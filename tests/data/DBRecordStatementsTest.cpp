@@ -1,4 +1,5 @@
 #include "data/DBRecord.h"
+#include "data/Database.h"
 #include "data/Errors.h"
 
 #include <QDate>
@@ -86,11 +87,40 @@ TEST(DBRecordStatements, ValueOfAbsentColumnRaisesAndStaysOutOfStatements)
     EXPECT_FALSE(r.InsertSql().contains(QStringLiteral("CLIENT_PHONE")));
 }
 
-TEST(DBRecordStatements, DateTextsBindAsDates)
+TEST(DBRecordStatements, ValuesBindByTheirColumnsKind)
 {
-    EXPECT_EQ(zalogar::BindValue(QStringLiteral("01.03.2003")), QVariant(QDate(2003, 3, 1)));
-    EXPECT_EQ(zalogar::BindValue(QStringLiteral("Иванов")), QVariant(QStringLiteral("Иванов")));
-    EXPECT_TRUE(zalogar::BindValue(QStringLiteral("")).isNull());
+    using zalogar::BindValue;
+    using K = zalogar::TColumnKind;
+    struct Case
+    {
+        QVariant value;
+        K kind;
+        QVariant bound;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("01.03.2003"), K::Date, QDate(2003, 3, 1)},
+        {QStringLiteral("1.3.2003"), K::Date, QDate(2003, 3, 1)},
+        {QStringLiteral("01.03.2003 10:30:15"), K::Timestamp, QDateTime(QDate(2003, 3, 1), QTime(10, 30, 15))},
+        {QStringLiteral("01.03.2003"), K::Timestamp, QDateTime(QDate(2003, 3, 1), QTime(0, 0))},
+        {QStringLiteral("2003-03-01"), K::Date, QStringLiteral("2003-03-01")},
+        // A text column keeps the text exactly, whatever it looks like.
+        {QStringLiteral("01.03.2003"), K::Text, QStringLiteral("01.03.2003")},
+        {QStringLiteral("01.03.2003 10:30"), K::Text, QStringLiteral("01.03.2003 10:30")},
+        {QStringLiteral("Иванов"), K::Text, QStringLiteral("Иванов")},
+        {QDate(2003, 3, 1), K::Text, QStringLiteral("01.03.2003")},
+        {QStringLiteral("01.03.2003"), K::Number, QStringLiteral("01.03.2003")},
+        {QStringLiteral("01.03.2003"), K::Unknown, QStringLiteral("01.03.2003")},
+        {QStringLiteral("15"), K::Number, QStringLiteral("15")},
+        {15, K::Number, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString() + " kind " + std::to_string(int(c.kind)));
+        const QVariant b = BindValue(c.value, c.kind);
+        EXPECT_EQ(b, c.bound);
+        EXPECT_EQ(b.typeId(), c.bound.typeId());
+    }
+    for (K kind : {K::Text, K::Date, K::Number, K::Unknown})
+        EXPECT_TRUE(BindValue(QStringLiteral(""), kind).isNull());
     EXPECT_EQ(TDBRecord::TextOf(QDate(2004, 2, 29)), QStringLiteral("29.02.2004"));
 }
 

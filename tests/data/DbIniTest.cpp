@@ -1,4 +1,5 @@
 #include "data/DbIni.h"
+#include "data/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using zalogar::TDbSettings;
 using zalogar::TIniFile;
@@ -65,7 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                 true, false, QStringLiteral("127.0.0.1:C:\\Залог\\ZALOGAR2.GDB")},
         IniCase{"utf8_cyrillic", "[db]\npath = /home/агент/база.fdb\n", false, false,
                 QStringLiteral("/home/агент/база.fdb")},
-        IniCase{"not_a_number", "[VER]\nACTIVE=два\n", false, false, kDefault}),
+        IniCase{"not_a_number", "[VER]\nACTIVE=два\n", false, false, kDefault},
+        IniCase{"quoted_path_with_blanks", "[DB]\nPATH=\"127.0.0.1:C:\\Мои базы\\ZALOGAR2.GDB\"\n", true, false,
+                QStringLiteral("127.0.0.1:C:\\Мои базы\\ZALOGAR2.GDB")},
+        IniCase{"quoted_with_blanks_at_the_ends", "[DB]\nPATH = \" /data/a.fdb \" \n", false, false,
+                QStringLiteral(" /data/a.fdb ")},
+        IniCase{"one_quote_is_kept", "[DB]\nPATH=\"/data/a.fdb\n", false, false, QStringLiteral("\"/data/a.fdb")},
+        IniCase{"sections_with_comments",
+                "[VER] ; which variant\nACTIVE=2\n[DB]   # first\nPATH=/a.fdb\n[DB2];second\nPATH=/b.fdb\n", false,
+                true, QStringLiteral("/b.fdb")},
+        IniCase{"not_a_section_with_text_after", "[DB] x\nPATH=/a.fdb\n", false, false, kDefault},
+        IniCase{"utf8_with_bom", "\xEF\xBB\xBF[DB]\nPATH=/home/агент/a.fdb\n", false, false,
+                QStringLiteral("/home/агент/a.fdb")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DbIni, WritesAllThreeKeysAndKeepsOtherLinesAsTheyWere)
@@ -98,6 +112,81 @@ TEST(DbIni, WritesAllThreeKeysAndKeepsOtherLinesAsTheyWere)
     EXPECT_TRUE(text.startsWith(QStringLiteral("; настройки кассы\r\n[VER]\r\nACTIVE=2\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[OTHER]\r\nX=Привет\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[DB2]\r\nPATH=127.0.0.1:D:\\Архив\\Z2.GDB\r\n")));
+}
+
+// A file that is there but is no settings file stops the start with an error naming it,
+// instead of the default database.
+TEST(DbIni, AFileThatCannotBeReadIsAnErrorNamingIt)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        std::function<QString()> make; // returns the path
+        QString reason;
+    };
+    auto file = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const std::vector<Case> cases = {
+        {"folder",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("folder.ini"));
+             QDir().mkpath(path);
+             return path;
+         },
+         QStringLiteral("папка")},
+        {"nul in a path", [&] { return file("nul.ini", QByteArray("[DB]\nPATH=/data/a\0.fdb\n", 22)); },
+         QStringLiteral("в строке 2 стоит нулевой символ")},
+        {"binary", [&] { return file("binary.ini", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10)); },
+         QStringLiteral("не текстовый")},
+        {"utf-16", [&] { return file("utf16.ini", QByteArray("\xFF\xFE[\0D\0B\0]\0", 10)); },
+         QStringLiteral("UTF-16")},
+        {"over 1 MB",
+         [&] { return file("big.ini", "[DB]\nPATH=/a.fdb\n" + QByteArray(1024 * 1024, ';')); },
+         QStringLiteral("больше 1 МБ")},
+        {"no access",
+         [&] {
+             const QString path = file("locked.ini", "[DB]\nPATH=/a.fdb\n");
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return path;
+         },
+         QStringLiteral("нет доступа")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        if (QString::fromUtf8(c.name) == QStringLiteral("no access") && QFile(path).open(QIODevice::ReadOnly))
+            continue; // run as root: the permission does not hold
+        try {
+            TDbSettings::Read(TIniFile(path));
+            ADD_FAILURE() << "read without an error";
+        } catch (const zalogar::Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось прочитать файл настроек \"") + path + '"'))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(c.reason)) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(DbIni, AByteOrderMarkSurvivesAWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF[VER]\nACTIVE=1\n");
+    }
+    TIniFile ini(path);
+    ini.WriteInteger(QStringLiteral("VER"), QStringLiteral("ACTIVE"), 2);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF[VER]\nACTIVE=2\n"));
 }
 
 TEST(DbIni, WritingCreatesMissingFile)

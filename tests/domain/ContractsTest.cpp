@@ -373,5 +373,121 @@ TEST_F(ContractsTest, DemoDataIsBookedByTheCalculation)
     }
 }
 
+// Free texts that look like dates reach their text columns as typed, in every text field the
+// program writes, in both variants, on insert and on update; the date column still takes a date.
+TEST_F(ContractsTest, DateLikeTextsAreStoredExactlyAsTyped)
+{
+    const QStringList texts = {QStringLiteral("15.03.2024"), QStringLiteral("1.3.2024"),
+                               QStringLiteral("15.03.2024 10:30"), QStringLiteral("15.03.2024 10:30:15"),
+                               QStringLiteral("31.02.2024")};
+    struct Variant
+    {
+        const char* name;
+        bool penalty;
+        QString contracts, deposits, operations;
+    };
+    const std::vector<Variant> variants = {
+        {"first", false, QStringLiteral("CONTRACTS"), QStringLiteral("DEPOSITS"), QStringLiteral("OPERATIONS")},
+        {"penalty", true, QStringLiteral("PENALTY_CONTRACTS"), QStringLiteral("PENALTY_DEPOSITS"),
+         QStringLiteral("PENALTY_OPERATIONS")},
+    };
+    int n = 0;
+    for (const Variant& v : variants) {
+        std::unique_ptr<TContracts> list =
+            v.penalty ? std::make_unique<TPenaltyContracts>(db_) : std::make_unique<TContracts>(db_);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(v.name) + " " + text.toStdString());
+            const QString number = text.left(12) + QString::number(++n);
+            std::unique_ptr<TContractInfo> info = list->NewContractInfo();
+            info->SetValue(QStringLiteral("CONTRACT_NUM"), number);
+            info->SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("Иванов Иван"));
+            info->SetValue(QStringLiteral("AGENT_NAME"), kAgent);
+            info->SetValue(QStringLiteral("CONTRACT_DATE"), QStringLiteral("15.03.2024"));
+            info->SetValue(QStringLiteral("DEPOSIT_SUBJ"), text);
+            info->SetValue(QStringLiteral("SUBJECT_PRICE"), V(200000));
+            info->SetValue(QStringLiteral("DEPOSIT_SUM"), V(100000));
+            info->SetValue(QStringLiteral("DEPOSIT_PERC"), 750);
+            info->SetValue(QStringLiteral("DEPOSIT_PLACE"), kPlace);
+            info->SetValue(QStringLiteral("DOLLAR_PRICE"), 3000);
+            info->SetValue(QStringLiteral("OFF_FLAG"), 0);
+            info->SetValue(QStringLiteral("CONTRACT_NOTE"), text);
+            info->SetValue(QStringLiteral("PENALTY_PERC"), 50);
+            list->Add(info.get());
+            const int id = info->GetValue(QStringLiteral("CONTRACT_ID")).toInt();
+            auto column = [&](const QString& table, const char* col, const char* key = "CONTRACT_ID") {
+                return db_->Scalar(QStringLiteral("select ") + QLatin1String(col) + QStringLiteral(" from ") + table +
+                                       QStringLiteral(" where ") + QLatin1String(key) + QStringLiteral(" = ?"),
+                                   {id});
+            };
+            EXPECT_EQ(column(v.contracts, "CONTRACT_NUM").toString(), number);
+            EXPECT_EQ(column(v.contracts, "NOTE").toString(), text);
+            EXPECT_EQ(column(v.deposits, "DEPOSIT_SUBJ").toString(), text);
+            EXPECT_EQ(column(v.contracts, "CONTRACT_DATE").toDate(), QDate(2024, 3, 15));
+
+            // Edited: the number itself is a date-like text now.
+            info->SetValue(QStringLiteral("CONTRACT_NUM"), text);
+            info->SetValue(QStringLiteral("CONTRACT_NOTE"), text + QStringLiteral(" "));
+            list->Update(info.get());
+            EXPECT_EQ(column(v.contracts, "CONTRACT_NUM").toString(), text);
+            EXPECT_EQ(column(v.contracts, "NOTE").toString(), text + QStringLiteral(" "));
+            // Loaded back, the record holds the texts as stored.
+            std::unique_ptr<TContractInfo> back = list->NewContractInfo();
+            back->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+            ASSERT_TRUE(back->Load());
+            EXPECT_EQ(back->GetValue(QStringLiteral("CONTRACT_NUM")).toString(), text);
+            EXPECT_EQ(back->GetValue(QStringLiteral("DEPOSIT_SUBJ")).toString(), text);
+            EXPECT_EQ(back->GetValue(QStringLiteral("CONTRACT_DATE")).toString(), QStringLiteral("15.03.2024"));
+            // The contract is then deleted, so the number may come again.
+            list->Delete(back.get());
+
+            const int contract = AddContract(*list, QStringLiteral("N") + QString::number(n), QDate(2024, 3, 1), 100000,
+                                             750);
+            const int opId = AddOp(contract, QDate(2024, 3, 5), 0, 100, v.penalty);
+            std::unique_ptr<TOperationInfo> op = v.penalty ? std::make_unique<TPenaltyOperationInfo>(db_)
+                                                           : std::make_unique<TOperationInfo>(db_);
+            op->TDBRecord::SetValue(QStringLiteral("OP_ID"), opId, true);
+            ASSERT_TRUE(op->Load());
+            op->TDBRecord::SetValue(QStringLiteral("OP_INFO"), text);
+            op->Update();
+            EXPECT_EQ(db_->Scalar(QStringLiteral("select OP_INFO from ") + v.operations +
+                                      QStringLiteral(" where OP_ID = ?"),
+                                  {opId})
+                          .toString(),
+                      text);
+            EXPECT_EQ(db_->Scalar(QStringLiteral("select OP_DATE from ") + v.operations +
+                                      QStringLiteral(" where OP_ID = ?"),
+                                  {opId})
+                          .toDate(),
+                      QDate(2024, 3, 5))
+                << "the loaded date text goes back into its date column";
+            if (v.penalty)
+                continue;
+
+            TSaleInfo sale(db_);
+            sale.SetValue(0, agentId_);
+            sale.SetValue(1, contract);
+            sale.SetValue(2, V(150000));
+            sale.SetValue(3, 10);
+            sale.SetValue(4, 5);
+            sale.SetValue(5, text);
+            sale.Insert();
+            EXPECT_EQ(db_->Scalar(QStringLiteral("select SALE_INFO from SALES where CONTRACT_ID = ?"), {contract})
+                          .toString(),
+                      text);
+
+            TToSaleInfo listing;
+            listing.SetDatabase(db_);
+            listing.SetValue(0, agentId_);
+            listing.SetValue(1, contract);
+            listing.SetValue(2, V(160000));
+            listing.SetValue(3, text);
+            listing.Insert();
+            EXPECT_EQ(db_->Scalar(QStringLiteral("select TOSALE_INFO from TOSALE where CONTRACT_ID = ?"), {contract})
+                          .toString(),
+                      text);
+        }
+    }
+}
+
 } // namespace
 } // namespace zalogar::test

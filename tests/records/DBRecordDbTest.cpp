@@ -1,4 +1,5 @@
 #include "data/DBRecord.h"
+#include "data/Database.h"
 #include "data/Errors.h"
 #include "TestDatabase.h"
 
@@ -135,7 +136,7 @@ TEST_F(DBRecordDb, LoadedValuesAreTexts)
     EXPECT_EQ(TDBRecord::TextOf(d), QStringLiteral("01.03.2003"));
     EXPECT_EQ(t_->Db()
                   .Scalar(QStringLiteral("select count(*) from RDB$DATABASE where cast(? as date) = '2003-03-01'"),
-                          {BindValue(TDBRecord::TextOf(d))})
+                          {BindValue(TDBRecord::TextOf(d), TColumnKind::Date)})
                   .toInt(),
               1);
 }
@@ -176,6 +177,58 @@ TEST_F(DBRecordDb, DatesAndNumbersTravelAsTextsBothWays)
     EXPECT_EQ(back.Value(QStringLiteral("CONTRACT_DATE")), QVariant(QStringLiteral("01.03.2024")));
     EXPECT_EQ(back.Value(QStringLiteral("CONTRACT_NUM")), QVariant(QStringLiteral("А-1")));
     EXPECT_EQ(t_->Db().Scalar(QStringLiteral("select CONTRACT_CLOSE from CONTRACTS")).toDate(), QDate(2024, 4, 15));
+}
+
+// A text column keeps a date-like text exactly, as a value and as a key; the record looks a
+// row up by such a name too.
+TEST_F(DBRecordDb, DateLikeTextsStayTextsAsValuesAndKeys)
+{
+    for (const QString& text : {QStringLiteral("15.03.2024"), QStringLiteral("15.03.2024 10:30"),
+                                QStringLiteral("1.3.2024 10:30:15")}) {
+        SCOPED_TRACE(text.toStdString());
+        TDBRecord ins = Client();
+        ins.SetValue(QStringLiteral("CLIENT_ID"), 0, true);
+        ins.SetValue(QStringLiteral("CLIENT_NAME"), text);
+        ins.SetValue(QStringLiteral("CLIENT_ADDRESS"), text);
+        ins.SetValue(QStringLiteral("CLIENT_INFO"), text);
+        ins.Insert();
+
+        TDBRecord byName = Client();
+        byName.SetValue(QStringLiteral("CLIENT_NAME"), text, true);
+        ASSERT_TRUE(byName.Load());
+        EXPECT_EQ(byName.Value(QStringLiteral("CLIENT_ADDRESS")).toString(), text);
+        byName.SetValue(QStringLiteral("CLIENT_PHONE"), text.left(10));
+        byName.Update();
+        EXPECT_EQ(t_->Db()
+                      .Scalar(QStringLiteral("select CLIENT_INFO || '|' || CLIENT_PHONE from CLIENTS where "
+                                             "CLIENT_NAME = ?"),
+                              {text})
+                      .toString(),
+                  text + QLatin1Char('|') + text.left(10));
+        byName.Delete();
+        EXPECT_EQ(Count(QStringLiteral("CLIENTS")), 0);
+    }
+}
+
+// A key given with an empty value names no row: no first row of the table, nothing updated.
+TEST_F(DBRecordDb, AnEmptyKeyLoadsNothing)
+{
+    TDBRecord ins = Client();
+    ins.SetValue(QStringLiteral("CLIENT_ID"), 0, true);
+    ins.SetValue(QStringLiteral("CLIENT_NAME"), QStringLiteral("Первый"));
+    ins.SetValue(QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("Тула"));
+    ins.Insert();
+
+    TDBRecord byName = Client();
+    byName.SetValue(QStringLiteral("CLIENT_NAME"), QString(), true);
+    EXPECT_FALSE(byName.Load());
+    EXPECT_TRUE(TDBRecord::IsEmpty(byName.GetValue(QStringLiteral("CLIENT_ID"))));
+
+    // A record with no key at all still reads the first row (a one-row table).
+    TDBRecord one;
+    one.SetDatabase(&t_->Db());
+    one.SetTableName(QStringLiteral("RDB$DATABASE"));
+    EXPECT_TRUE(one.Load());
 }
 
 TEST_F(DBRecordDb, LoadOfAMissingRowLeavesTheValuesAsTheyWere)

@@ -41,7 +41,34 @@ ReplayOps::ReplayOps(const ContractTerms& terms, std::span<const Operation> ops,
 Money RoundHalfEven(double value)
 {
     // nearbyint follows the current rounding mode, which the program never leaves: to nearest, ties to even.
-    return static_cast<Money>(std::nearbyint(value));
+    const double rounded = std::nearbyint(value);
+    // -2^63 fits, 2^63 does not; NaN fails both comparisons.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(rounded >= -limit && rounded < limit))
+        throw MoneyOverflow();
+    return static_cast<Money>(rounded);
+}
+
+Money AddMoney(Money a, Money b)
+{
+    Money sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw MoneyOverflow();
+    return sum;
+}
+
+Money SubMoney(Money a, Money b)
+{
+    Money difference;
+    if (__builtin_sub_overflow(a, b, &difference))
+        throw MoneyOverflow();
+    return difference;
+}
+
+double ProductAsDouble(long long n, Money x)
+{
+    // Days times at most 2^63 hundredths stays far inside 128 bits.
+    return static_cast<double>(static_cast<__int128>(n) * x);
 }
 
 Day LastOpDate(const ContractTerms& terms, std::span<const Operation> ops)
@@ -73,12 +100,12 @@ int DebtTime(Day lastPaymentDate, Day today)
 
 Money SaleIncome(Money saleSum, const TwoSums& settlement)
 {
-    return saleSum - settlement.Base();
+    return SubMoney(saleSum, settlement.Base());
 }
 
 Money SaleProfit(Money saleSum, const TwoSums& settlement)
 {
-    return saleSum - settlement.Base() - settlement.Perc() - settlement.Penalty();
+    return SubMoney(SubMoney(SubMoney(saleSum, settlement.Base()), settlement.Perc()), settlement.Penalty());
 }
 
 TwoSums Calculator::GetDebtByDays(const ContractTerms& terms, std::span<const Operation> ops, Day date,

@@ -44,11 +44,26 @@
 #include "domain/calc/Types.h"
 
 #include <span>
+#include <stdexcept>
 
 namespace zalogar::calc {
 
-// Rounds to the nearest integer, a half to the even neighbour (the default rounding mode).
+// A sum of the contract (a debt, its interest base or a product on the way) no longer fits
+// Money. The calculation stops instead of wrapping round; callers name the contract.
+class MoneyOverflow : public std::overflow_error
+{
+public:
+    MoneyOverflow() : std::overflow_error("money overflow") {}
+};
+
+// Rounds to the nearest integer, a half to the even neighbour (the default rounding mode);
+// MoneyOverflow when the result does not fit Money.
 Money RoundHalfEven(double value);
+// a + b and a - b, MoneyOverflow instead of wrapping.
+Money AddMoney(Money a, Money b);
+Money SubMoney(Money a, Money b);
+// n * x formed exactly (in 128 bits), then taken as a double like the rest of the accrual.
+double ProductAsDouble(long long n, Money x);
 
 // The day of the last operation (any kind, any date), or CONTRACT_DATE when there is none.
 Day LastOpDate(const ContractTerms& terms, std::span<const Operation> ops);

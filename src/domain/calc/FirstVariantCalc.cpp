@@ -2,10 +2,18 @@
 #include "domain/calc/ReplayOps.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zalogar::calc {
 
 namespace {
+
+Money FitMoney(__int128 value)
+{
+    if (value > INT64_MAX || value < INT64_MIN)
+        throw MoneyOverflow();
+    return static_cast<Money>(value);
+}
 
 // The running state of the first variant's replay. Every day's accrued interest is a closed form of
 // the run's counter (M + n*X*r*0.01/30), so days without a boundary or an operation can be skipped
@@ -27,7 +35,7 @@ public:
         bool boundary = false;
         if (d == N) {
             // The unpaid interest joins the interest base and a new run starts.
-            X = B + I;
+            X = AddMoney(B, I);
             M = A;
             n = 1;
             N += 30;
@@ -41,19 +49,20 @@ public:
             if (L < 0) {
                 // The day of an increase bears interest on the new base: take the days before it at
                 // the old base and this day at the new one.
-                X = X - L;
-                M = M + static_cast<double>((n - 1) * (X + L)) * r_ * 0.01 / 30;
+                const Money before = X;
+                X = SubMoney(X, L);
+                M = M + ProductAsDouble(n - 1, before) * r_ * 0.01 / 30;
                 n = 1;
                 A = M + static_cast<double>(X) * r_ * 0.01 / 30;
                 I = RoundHalfEven(A);
             } else if (X > B) {
                 // The base holds interest compounded at a boundary: what stays owed of both.
-                X = B + I - P - L;
+                X = SubMoney(SubMoney(AddMoney(B, I), P), L);
             } else {
-                X = X - L;
+                X = SubMoney(X, L);
             }
-            B = B - L;
-            I = I - P;
+            B = SubMoney(B, L);
+            I = SubMoney(I, P);
             if (I < 1)
                 N = d + 30;   // all interest paid: the 30-day cycle restarts from this day
             A = A - P;
@@ -85,7 +94,7 @@ public:
 private:
     void Accrue()
     {
-        A = M + static_cast<double>(n * X) * r_ * 0.01 / 30;
+        A = M + ProductAsDouble(n, X) * r_ * 0.01 / 30;
         I = RoundHalfEven(A);
     }
 
@@ -174,13 +183,14 @@ TwoSums FirstVariantCalc::CalcSaleInterest(const ContractTerms& terms, std::span
     // Counted in integers: rate1 for the first 30 days (the repayment day is the first), then rate2
     // on the base grown by those 30 days' interest. Summing c*q day by day in doubles falls short of
     // a whole month's interest.
-    const Money c = GetDebt(terms, ops, lastRepayment).Base();
+    // In 128 bits, so that no product wraps; a result beyond Money is an overflow.
+    const __int128 c = GetDebt(terms, ops, lastRepayment).Base();
     const long long days = static_cast<long long>(date) - lastRepayment + 1;
     const long long k1 = std::min<long long>(days, 30);
     const long long k2 = days - k1;
-    const Money c2 = c * (100 + rate1) / 100;
-    const Money interest = (c * rate1 * k1 + c2 * rate2 * k2) / 3000;
-    return TwoSums(base, interest);
+    const __int128 c2 = c * (100 + rate1) / 100;
+    const __int128 interest = (c * rate1 * k1 + c2 * rate2 * k2) / 3000;
+    return TwoSums(base, FitMoney(interest));
 }
 
 Day FirstVariantCalc::DebtorCutoff(Day today) const
@@ -199,7 +209,7 @@ bool FirstVariantCalc::OwesEnough(const ContractTerms& terms, const TwoSums& deb
         ++k;
     else if (rest < -50 || (rest == -50 && k % 2 != 0))
         --k;
-    return debt.Perc() * 10 * (100 + k) > debt.Base() * k;
+    return static_cast<__int128>(debt.Perc()) * 10 * (100 + k) > static_cast<__int128>(debt.Base()) * k;
 }
 
 } // namespace zalogar::calc

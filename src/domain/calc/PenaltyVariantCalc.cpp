@@ -37,9 +37,9 @@ public:
             const Money L = op->opSum;
             const Money P = op->opPercSum;
             const Money Q = op->opPenaltySum;
-            B = B - L;
-            I = I - P;
-            F = F - Q;
+            B = SubMoney(B, L);
+            I = SubMoney(I, P);
+            F = SubMoney(F, Q);
             if (F < 1)
                 penalty = false;
             M = A - P;
@@ -67,8 +67,8 @@ public:
     }
 
     bool MonthReached(double accrued) const { return static_cast<double>(B) * r_ / 100 - accrued <= kMonthTolerance; }
-    double InterestAt(long long days) const { return M + static_cast<double>(days * B) * r_ * 0.01 / 30; }
-    double PenaltyAt(long long days) const { return H + static_cast<double>(days * B) * p_ * 30 * 0.01 / 30; }
+    double InterestAt(long long days) const { return M + ProductAsDouble(days, B) * r_ * 0.01 / 30; }
+    double PenaltyAt(long long days) const { return H + ProductAsDouble(days, B) * p_ * 30 * 0.01 / 30; }
     // Whether the accrued interest grows with the day counter (else it stays or falls).
     bool InterestGrows() const { return (B > 0 && r_ > 0) || (B < 0 && r_ < 0); }
 
