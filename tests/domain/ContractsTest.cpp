@@ -489,5 +489,40 @@ TEST_F(ContractsTest, DateLikeTextsAreStoredExactlyAsTyped)
     }
 }
 
+// A debt past the money type is an error naming the contract, in every calculation the
+// program runs on it, never a wrapped-round figure.
+TEST_F(ContractsTest, ADebtPastTheMoneyTypeIsAnErrorNamingTheContract)
+{
+    for (bool penalty : {false, true}) {
+        SCOPED_TRACE(penalty ? "penalty" : "first");
+        std::unique_ptr<TContracts> list =
+            penalty ? std::make_unique<TPenaltyContracts>(db_) : std::make_unique<TContracts>(db_);
+        // 100 % a month doubles the base every 30 days; 100 % a day of penalty runs away too.
+        const QDate start(2003, 3, 1);
+        const int id = AddContract(*list, QStringLiteral("Ф-1"), start, 1'000'000'000, 10'000, QStringLiteral("Иванов Иван"), 0,
+                                   2'000'000'000);
+        const QDate late = start.addDays(30 * 2000);
+        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+            {"debt", [&] { list->GetDebt(late, id, true); }},
+            {"rows", [&] { list->CalcOpItems(late, late, id, false); }},
+            {"every debt", [&] { list->ForEachDebt(late, [](int, const TwoSums&) {}); }},
+        };
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(name);
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Долг по договору №Ф-1 не помещается в денежный тип")))
+                    << e.Message().toStdString();
+            }
+        }
+        EXPECT_NO_THROW(list->GetDebt(start.addDays(30), id)) << "the same contract a month on is fine";
+        std::unique_ptr<TContractInfo> rec = list->NewContractInfo();
+        rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+        list->Delete(rec.get());
+    }
+}
+
 } // namespace
 } // namespace zalogar::test
