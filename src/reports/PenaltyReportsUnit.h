@@ -14,18 +14,12 @@ public:
     TPenaltyReportsForm(QWidget* owner, TDatabase* db);
 
     void periodPercActExecute() override;
-    void contractsSumsActExecute() override;
-    void closedActExecute() override;
-    void storageActExecute() override;
-    void openedActExecute() override;
-    void saledActExecute() override;
     void periodPercDetActExecute() override;
-
-    void storageTabShow() override;
 
 protected:
     TTab OpeningTab() const override { return PeriodPercDetTab; }
     std::unique_ptr<TSales> NewSales() const override;
+    const TListVariant& ListVariant() const override;
 };
 
 } // namespace zalogar::report

@@ -31,6 +31,11 @@ class TSales;
 
 namespace zalogar::report {
 
+class TLogReport;
+class TStorageList;
+struct TListVariant;
+struct TLogFilter;
+
 // A date field of the period tabs: typed or picked from its calendar.
 class TReportDateEdit : public QDateEdit
 {
@@ -98,6 +103,9 @@ public:
     virtual void storageTabShow();
     virtual void logTabShow();
 
+    // The log report's filter as the log tab's controls give it.
+    TLogFilter LogFilter() const;
+
     QTabWidget* PageControl;
 
     // Tab "Проценты за период".
@@ -160,6 +168,8 @@ protected:
     TSales& Sales();
     // A report not built yet: says so instead of printing.
     [[noreturn]] void NotYetBuilt(TTab tab) const;
+    // The tables and the first column of this variant's contract lists.
+    virtual const TListVariant& ListVariant() const;
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -181,6 +191,9 @@ private:
     QWidget* pages_[TabCount] = {};
     std::unique_ptr<TSales> sales_;
     bool shown_ = false;
+    // The storage list the grid shows and the log report with the tab's lists.
+    std::shared_ptr<TStorageList> storage_;
+    std::shared_ptr<TLogReport> log_;
 };
 
 // Tab captions in their order.
