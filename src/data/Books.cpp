@@ -238,14 +238,22 @@ void TAgents::CheckNotCurrentUser(const QString& login, const QString& message) 
 void TAgents::ConnectAdmin()
 {
     DisconnectAdmin();
+    auto admin = std::make_unique<TDatabase>();
+    admin->SetDatabaseName(Database()->DatabaseName());
+    if (!ServerAccounts()) {
+        // The embedded engine checks no password: its administrator needs none, and only he
+        // may revoke a role that someone else granted.
+        admin->SetParams(TDatabase::LoginParams(TFirebirdDialect::kAdminLogin, QString()));
+        admin->Connect();
+        admin_ = std::move(admin);
+        return;
+    }
     if (adminPassword_.isEmpty() && passwordSource_)
         adminPassword_ = passwordSource_();
     if (adminPassword_.isEmpty())
         throw Exception(QStringLiteral("Не введён пароль администратора сервера: изменения не сохранены") +
                         Z_INFO("TClients"));
     // The database's own server, whichever host it is on; the program's connection stays as it is.
-    auto admin = std::make_unique<TDatabase>();
-    admin->SetDatabaseName(Database()->DatabaseName());
     admin->SetParams(TDatabase::LoginParams(TFirebirdDialect::kAdminLogin, adminPassword_));
     try {
         admin->Connect();
@@ -267,18 +275,19 @@ void TAgents::DisconnectAdmin()
     admin_.reset();
 }
 
-void TAgents::ExecRole(const QString& sql)
+void TAgents::SetRoles(const QString& login, bool master)
 {
-    Database()->Exec(sql).finish();
-}
-
-void TAgents::ExecAdmin(const QString& sql)
-{
-    // User statements take effect (and fail, e.g. for a user that already exists) when their
-    // transaction commits, so the commit is an explicit step whose error is seen.
-    TTransactionGuard tr(*admin_);
-    admin_->Exec(sql).finish();
-    tr.Commit();
+    // Whoever granted them (the administrator tool, another master): all grants go, then the
+    // group's roles are granted anew by the administrator.
+    TDatabase& admin = *admin_;
+    TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kMasterRole, login);
+    TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kAgentRole, login);
+    if (master) {
+        admin.Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true)).finish();
+        admin.Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true)).finish();
+    } else {
+        admin.Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false)).finish();
+    }
 }
 
 void TAgents::BeforeStore(TRowChange& row)
@@ -300,8 +309,7 @@ void TAgents::BeforeStore(TRowChange& row)
         typedPassword_ = typed;
     row.SetValue(kAgentPassword, kPasswordMask);
 
-    if (ServerAccounts())
-        ConnectAdmin();
+    ConnectAdmin();
 }
 
 void TAgents::AfterStore(TRowChange& row)
@@ -313,51 +321,41 @@ void TAgents::AfterStore(TRowChange& row)
     const QString password = typedPassword_;
     typedPassword_.clear();
 
-    // Roles, inside the transaction that stores the row.
+    // Roles and the server user on the administrator's connection, in one transaction: when
+    // the user cannot be made, the grants go with it and the row is rolled back too.
+    TDatabase& admin = *admin_;
+    TTransactionGuard tr(admin);
     if (renamed) {
         // Both, whatever the group was: the old name keeps no role once it is gone.
-        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kMasterRole, oldLogin));
-        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, oldLogin));
+        TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kMasterRole, oldLogin);
+        TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kAgentRole, oldLogin);
     }
-    if (master) {
-        ExecRole(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true));
-        ExecRole(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true));
-    } else {
-        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kMasterRole, login));
-        ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, login));
-        ExecRole(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false));
-    }
+    SetRoles(login, master);
 
     if (!ServerAccounts()) {
+        tr.Commit();
+        DisconnectAdmin();
         note_ = QStringLiteral("База данных открыта локально, без сервера: учётная запись сервера для \"") +
                 login + QStringLiteral("\" не создана, пароль не сохранён. Агент и его роли записаны в базу.");
         return;
     }
 
-    // The server user last: when it fails, the row and its grants are rolled back with it.
-    TDatabase& admin = *admin_;
     // Only the row's own user is changed in place; a new row (or one that had no login) never
     // takes over a server user that already exists.
     const bool ownUser = !row.IsNew() && !oldLogin.isEmpty() && !renamed;
     if (ownUser && TFirebirdDialect::UserExists(admin, login)) {
         // An edit that left the mask keeps the server password.
         if (!password.isEmpty())
-            ExecAdmin(TFirebirdDialect::AlterUserPasswordSql(login, password));
+            admin.Exec(TFirebirdDialect::AlterUserPasswordSql(login, password)).finish();
     } else {
-        ExecAdmin(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
-                  TFirebirdDialect::QuoteLiteral(login));
-        if (renamed && TFirebirdDialect::UserExists(admin, oldLogin)) {
-            try {
-                ExecAdmin(TFirebirdDialect::DropUserSql(oldLogin));
-            } catch (...) {
-                try {
-                    ExecAdmin(TFirebirdDialect::DropUserSql(login));
-                } catch (...) {
-                }
-                throw;
-            }
-        }
+        admin.Exec(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
+                   TFirebirdDialect::QuoteLiteral(login))
+            .finish();
+        if (renamed && TFirebirdDialect::UserExists(admin, oldLogin))
+            admin.Exec(TFirebirdDialect::DropUserSql(oldLogin)).finish();
     }
+    // User statements take effect (and fail, e.g. for a user that already exists) at the commit.
+    tr.Commit();
     DisconnectAdmin();
 }
 
@@ -366,8 +364,7 @@ void TAgents::BeforeDelete(TRowChange& row)
     note_.clear();
     const QString login = row.OldValue(kAgentLogin).toString().trimmed();
     CheckNotCurrentUser(login, QStringLiteral("Нельзя удалить текущего пользователя ") + Z_INFO("TClients"));
-    if (ServerAccounts())
-        ConnectAdmin();
+    ConnectAdmin();
 }
 
 void TAgents::AfterDelete(TRowChange& row)
@@ -377,17 +374,22 @@ void TAgents::AfterDelete(TRowChange& row)
         DisconnectAdmin();
         return;
     }
-    ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kMasterRole, login));
-    ExecRole(TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, login));
+    TDatabase& admin = *admin_;
+    TTransactionGuard tr(admin);
+    TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kMasterRole, login);
+    TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kAgentRole, login);
     if (!ServerAccounts()) {
+        tr.Commit();
+        DisconnectAdmin();
         note_ = QStringLiteral("База данных открыта локально, без сервера: учётных записей сервера нет, "
                                "удалены только агент и его роли.");
         return;
     }
     // After the row is gone (a referenced agent cannot be deleted), so the user never
     // disappears while its row stays.
-    if (TFirebirdDialect::UserExists(*admin_, login))
-        ExecAdmin(TFirebirdDialect::DropUserSql(login));
+    if (TFirebirdDialect::UserExists(admin, login))
+        admin.Exec(TFirebirdDialect::DropUserSql(login)).finish();
+    tr.Commit();
     DisconnectAdmin();
 }
 

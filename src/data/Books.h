@@ -3,16 +3,17 @@
 // grid columns, sort orders and name/id look-ups, and a record class of its own.
 //
 // Agents are also the users of the database server. Storing or deleting an agent row keeps
-// the server's user and the role grants in step with it: the server user is created,
-// re-created or dropped on an administrator's connection to the database's own host, and
-// the roles are granted on the book's own connection inside the transaction that stores the
-// row. The administrator's password is never stored: the book asks for it (see
+// the server user and the role grants in step with it: the server user is created,
+// re-created or dropped, and the roles revoked (whoever granted them) and granted anew, on an
+// administrator's connection to the database's own server, in one transaction. The
+// administrator's password is never stored: the book asks for it (see
 // SetAdminPasswordSource) the first time it needs it and keeps it in memory only. The table
 // itself never holds a password, only the mask "*******".
 //
 // On a local database (the embedded engine) there are no server accounts: the engine checks
 // no passwords and its security database is not the program's to write. The agent book then
-// stores the rows and the role grants only and says so in Note().
+// stores the rows and the role grants only (on the engine's own administrator connection,
+// which needs no password) and says so in Note().
 
 #include "data/DBRecord.h"
 #include "data/DataSetWrapper.h"
@@ -117,8 +118,8 @@ private:
     void ConnectAdmin();
     void DisconnectAdmin();
     void CheckNotCurrentUser(const QString& login, const QString& message) const;
-    void ExecRole(const QString& sql);
-    void ExecAdmin(const QString& sql);
+    // Revokes both roles from the login, whoever granted them, and grants those of its group.
+    void SetRoles(const QString& login, bool master);
     bool ServerAccounts() const;
 
     std::unique_ptr<TDataSet> groups_;

@@ -122,8 +122,13 @@ void TQueryWrapper::AddFieldFilter(const QString& field, const QVariant& value, 
     const QString name = QStringLiteral("F") + QString::number(++filterCount_);
     QString condition;
     if (like) {
-        bound = bound.toString() + QLatin1Char('%');
-        condition = column + QStringLiteral(" like :") + name;
+        // What was typed is matched as it stands: its own % and _ are no wildcards.
+        QString typed = bound.toString();
+        typed.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        typed.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        typed.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        bound = typed + QLatin1Char('%');
+        condition = column + QStringLiteral(" like :") + name + QStringLiteral(" escape ascii_char(92)");
     } else {
         condition = column + QStringLiteral(" = :") + name;
     }

@@ -90,7 +90,9 @@ public:
     virtual void AddFilter(const QString& condition);
 
     void ClearFilter();
-    // field [UPPER()] like :Fn (value + "%") or field [UPPER()] = :Fn, passed to AddFilter.
+    // field [UPPER()] like :Fn escape ascii_char(92) (the value with its own %, _ and \ escaped by a
+    // backslash, + "%"; no quote in the text) or
+    // field [UPPER()] = :Fn, passed to AddFilter.
     void AddFieldFilter(const QString& field, const QVariant& value, bool like, bool ignoreCase);
     void ClearColumns() { Columns().Clear(); }
     // The values of the filter's parameters, by name without the colon.

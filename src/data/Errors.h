@@ -12,7 +12,13 @@ class Exception : public std::exception
 {
 public:
     explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    // details: what the user may look at under "Подробности" (the server's own text, say).
+    Exception(QString message, QString details)
+        : message_(std::move(message)), details_(std::move(details)), utf8_(message_.toUtf8())
+    {
+    }
     const QString& Message() const noexcept { return message_; }
+    const QString& Details() const noexcept { return details_; }
     virtual QString ClassName() const { return QStringLiteral("Exception"); }
     // "ClassName: message", the text the application-wide handler shows.
     QString Display() const { return ClassName() + QStringLiteral(": ") + message_; }
@@ -20,6 +26,7 @@ public:
 
 private:
     QString message_;
+    QString details_;
     QByteArray utf8_;
 };
 
@@ -39,6 +46,15 @@ public:
 private:
     int sqlCode_;
     QString nativeCode_;
+};
+
+// The data changed under the user (another workstation wrote first): nothing was stored, and the
+// message says what to do. Shown as its message alone, the cause under "Подробности".
+class EConflict : public Exception
+{
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EConflict"); }
 };
 
 // A programming error caught by a check (the equivalent of a failed assertion).

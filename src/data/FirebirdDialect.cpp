@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -11,6 +12,80 @@ namespace zalogar {
 bool TFirebirdDialect::IsUniqueViolation(const EDatabaseError& e)
 {
     return e.SqlCode() == kUniqueViolation;
+}
+
+bool TFirebirdDialect::IsUpdateConflict(const EDatabaseError& e)
+{
+    if (e.SqlCode() == kUpdateConflict)
+        return true;
+    const QString& m = e.Message();
+    return m.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) ||
+           m.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive);
+}
+
+bool TFirebirdDialect::IsConnectionLost(const EDatabaseError& e)
+{
+    // -902 also answers a refused login; only the texts of a broken connection count here.
+    static const char* const texts[] = {
+        "Unable to complete network request", "Error reading data from the connection",
+        "Error writing data to the connection", "connection shutdown", "Connection lost to database",
+        "connection lost", "Broken pipe", "Connection reset by peer", "Connection refused",
+        "attachment shutdown", "Error while listening for an incoming connection",
+    };
+    if (e.SqlCode() != kConnectionFailure && e.SqlCode() != 0 && e.SqlCode() != -901)
+        return false;
+    for (const char* t : texts) {
+        if (e.Message().contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString TFirebirdDialect::ViolatedConstraint(const EDatabaseError& e)
+{
+    static const QRegularExpression re(QStringLiteral("constraint \"([^\"]+)\""));
+    const QRegularExpressionMatch m = re.match(e.Message());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString TFirebirdDialect::UserMessage(const EDatabaseError& e)
+{
+    if (IsUniqueViolation(e)) {
+        const QString c = ViolatedConstraint(e);
+        if (c == QLatin1String("CONTRACTS_NUM_UK") || c == QLatin1String("PENALTY_CONTRACTS_NUM_UK"))
+            return QStringLiteral("Договор с таким номером уже есть: укажите другой номер и сохраните снова.");
+        if (c == QLatin1String("CLIENTS_AK"))
+            return QStringLiteral("Клиент с такими Ф.И.О. и адресом уже есть: выберите его из справочника "
+                                  "или уточните адрес.");
+        if (c == QLatin1String("SALES_PK"))
+            return QStringLiteral("Этот договор уже продан: обновите список договоров и посмотрите его реализацию.");
+        if (c == QLatin1String("TOSALE_PK"))
+            return QStringLiteral("Этот договор уже выставлен на реализацию: обновите список и измените "
+                                  "выставление, если нужно.");
+        return QStringLiteral("Такая запись уже есть: измените значение, которое должно быть единственным, "
+                              "и сохраните снова.");
+    }
+    if (IsUpdateConflict(e))
+        return QStringLiteral("Эти данные в то же время изменил другой пользователь: ничего не сохранено, "
+                              "обновите данные и повторите.");
+    if (IsConnectionLost(e) && e.Message().startsWith(QLatin1String("Не удалось подключиться")))
+        return QStringLiteral("Не удалось связаться с сервером базы данных: проверьте, что сервер запущен и сеть "
+                              "работает, и подключитесь снова.");
+    if (IsConnectionLost(e))
+        return QStringLiteral("Связь с сервером базы данных потеряна: последнее действие не сохранено, "
+                              "подключитесь к базе заново (\"Подключиться к базе\") и повторите его.");
+    if (e.SqlCode() == kNoPermission)
+        return QStringLiteral("У вас нет прав на это действие: его может выполнить мастер.");
+    if (e.SqlCode() == kForeignKeyViolation)
+        return QStringLiteral("Запись связана с другими данными (договорами, операциями): её нельзя удалить "
+                              "или связать с тем, чего нет; проверьте данные и повторите.");
+    return {};
+}
+
+QString TFirebirdDialect::LockRowSql(const QString& table, const QString& keyColumn)
+{
+    return QStringLiteral("select ") + keyColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
+           keyColumn + QStringLiteral(" = ? with lock");
 }
 
 QString TFirebirdDialect::QuoteLogin(const QString& login)
@@ -90,6 +165,32 @@ QString TFirebirdDialect::RevokeRoleSql(const QString& role, const QString& logi
 {
     CheckLogin(login);
     return QStringLiteral("REVOKE ") + role + QStringLiteral(" FROM ") + QuoteLogin(login);
+}
+
+QString TFirebirdDialect::RevokeRoleGrantedBySql(const QString& role, const QString& login, const QString& grantor)
+{
+    // The grantor as the server stored it, not upper-cased again.
+    QString name = grantor;
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return RevokeRoleSql(role, login) + QStringLiteral(" GRANTED BY \"") + name + QLatin1Char('"');
+}
+
+QString TFirebirdDialect::RoleGrantorsSql()
+{
+    return QStringLiteral("select distinct trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES "
+                          "where RDB$PRIVILEGE = 'M' and RDB$USER = ? and RDB$RELATION_NAME = ?");
+}
+
+void TFirebirdDialect::RevokeRoleFromAll(TDatabase& admin, const QString& role, const QString& login)
+{
+    CheckLogin(login);
+    QStringList grantors;
+    QSqlQuery q = admin.Exec(RoleGrantorsSql(), {login.toUpper(), role});
+    while (q.next())
+        grantors << q.value(0).toString();
+    q.finish();
+    for (const QString& grantor : grantors)
+        admin.Exec(RevokeRoleGrantedBySql(role, login, grantor)).finish();
 }
 
 QString TFirebirdDialect::NextContractIdSql()

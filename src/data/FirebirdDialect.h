@@ -29,7 +29,26 @@ public:
     // Firebird 3 identifiers (user names among them) have at most 31 characters.
     static constexpr int kMaxLoginLength = 31;
 
+    // SQLCODE of a deadlock, an update conflict or a lock conflict with another transaction.
+    static constexpr int kUpdateConflict = -913;
+    // SQLCODE of a failed connection: the network, the server gone, a refused login.
+    static constexpr int kConnectionFailure = -902;
+    // SQLCODE of a violated foreign key.
+    static constexpr int kForeignKeyViolation = -530;
+
     static bool IsUniqueViolation(const EDatabaseError& e);
+    // Another transaction changed (or holds) the same row.
+    static bool IsUpdateConflict(const EDatabaseError& e);
+    // The connection to the server broke (the server stopped, the network failed).
+    static bool IsConnectionLost(const EDatabaseError& e);
+    // The constraint a violation names ("SALES_PK"), empty when the text names none.
+    static QString ViolatedConstraint(const EDatabaseError& e);
+    // What the user is told about a database error: one Russian sentence saying what happened
+    // and what to do. Empty for an error the program has no words of its own for.
+    static QString UserMessage(const EDatabaseError& e);
+    // "select KEY from TABLE where KEY = ? with lock": takes the row for the transaction, waiting
+    // for a writer that holds it.
+    static QString LockRowSql(const QString& table, const QString& keyColumn);
 
     // "LOGIN" as the server sees it: upper-cased, double-quoted, inner quotes doubled.
     static QString QuoteLogin(const QString& login);
@@ -47,6 +66,14 @@ public:
     // "GRANT ROLE TO "LOGIN"" [+ " WITH ADMIN OPTION"], "REVOKE ROLE FROM "LOGIN"".
     static QString GrantRoleSql(const QString& role, const QString& login, bool withAdminOption);
     static QString RevokeRoleSql(const QString& role, const QString& login);
+    // "REVOKE ROLE FROM "LOGIN" GRANTED BY "GRANTOR"": the grant another user made, revoked on
+    // an administrator's connection (only the grantor may revoke without naming him).
+    static QString RevokeRoleGrantedBySql(const QString& role, const QString& login, const QString& grantor);
+    // The users who granted a role to a user: parameters the user name upper-cased, the role.
+    static QString RoleGrantorsSql();
+    // Revokes the role from the login whoever granted it, on an administrator's connection
+    // (inside its transaction when one is open).
+    static void RevokeRoleFromAll(TDatabase& admin, const QString& role, const QString& login);
 
     // "select ID from SP_GEN_CONTRACTS_ID".
     static QString NextContractIdSql();

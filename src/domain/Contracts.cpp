@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 #include "domain/Clock.h"
 
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zalogar {
 
@@ -464,6 +466,7 @@ void TContracts::Write(const std::function<void()>& statements)
     TDatabase* db = Database();
     if (db->InTransaction()) {
         statements();
+        listsToClose_ = true; // when the caller's transaction commits
         return;
     }
     {
@@ -547,6 +550,93 @@ void TContracts::Save(TDBRecord* info, bool isUpdate)
     // Only a contract that was written carries its new id.
     if (!isUpdate)
         info->SetValue(QStringLiteral("CONTRACT_ID"), id);
+}
+
+TContractStamp TContracts::Stamp(int id)
+{
+    TContractStamp stamp;
+    const QVariant state = Database()->Scalar(
+        QStringLiteral("select CONTRACT_STATE from ") + contractsTable_ + QStringLiteral(" where CONTRACT_ID = ?"), {id});
+    if (!state.isValid())
+        return stamp;
+    stamp.state = state.toInt();
+    stamp.terms = LoadTerms(id);
+    stamp.operations = LoadOperations(id);
+    return stamp;
+}
+
+TwoSums TContracts::ReadDebt(const QDate& date, int id, TContractStamp& stamp)
+{
+    TDatabase* db = Database();
+    std::optional<TTransactionGuard> tr;
+    if (!db->InTransaction())
+        tr.emplace(*db); // one snapshot for both reads
+    stamp = Stamp(id);
+    const TwoSums debt = GetDebt(date, id, false);
+    if (tr)
+        tr->Commit();
+    return debt;
+}
+
+namespace {
+
+QString ChangeText(const TContractStamp& seen, const TContractStamp& now)
+{
+    QString what;
+    if (now.state == -1)
+        what = QStringLiteral("договор удалён");
+    else if (now.state != seen.state && now.state == 1)
+        what = QStringLiteral("договор закрыт");
+    else if (now.state != seen.state && now.state == 2)
+        what = QStringLiteral("договор продан");
+    else if (now.state != seen.state)
+        what = QStringLiteral("договор открыт снова");
+    else if (now.operations != seen.operations)
+        what = QStringLiteral("по договору проведена другая операция");
+    else if (now.terms != seen.terms)
+        what = QStringLiteral("договор отредактирован");
+    else
+        what = QStringLiteral("договор изменяется на другом рабочем месте");
+    return QStringLiteral("Пока было открыто это окно, %1: ничего не сохранено, цифры в окне обновлены — "
+                          "проверьте их и повторите.")
+        .arg(what);
+}
+
+} // namespace
+
+void TContracts::WriteChecked(int id, const TContractStamp& seen, const std::function<void()>& writes)
+{
+    TDatabase* db = Database();
+    if (db->InTransaction())
+        throw EAssertionFailed(QStringLiteral("Транзакция уже начата") + Z_INFO("Contracts"));
+    QString details;
+    bool changed = false;
+    listsToClose_ = false;
+    {
+        TTransactionGuard tr(*db);
+        try {
+            QSqlQuery q = db->Exec(TFirebirdDialect::LockRowSql(contractsTable_, QStringLiteral("CONTRACT_ID")), {id});
+            const bool found = q.next();
+            q.finish();
+            changed = !found || Stamp(id) != seen;
+        } catch (const EDatabaseError& e) {
+            // The row was written by a transaction that committed after this one began.
+            if (!TFirebirdDialect::IsUpdateConflict(e))
+                throw;
+            changed = true;
+            details = e.Display();
+        }
+        if (!changed) {
+            writes();
+            tr.Commit();
+        }
+    }
+    if (changed) {
+        // Read again outside the refused transaction, to say what happened.
+        throw EConflict(ChangeText(seen, Stamp(id)), details);
+    }
+    if (std::exchange(listsToClose_, false))
+        db->DefaultTransaction()->Commit();
 }
 
 void TContracts::Delete(TDBRecord* info)

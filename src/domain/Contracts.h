@@ -112,6 +112,17 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Contracts
 
+// What a contract's debt and state are made of, as read at one moment. A dialog keeps the stamp
+// of the figures it shows; its write checks it again under the contract's row lock, so that
+// a payment, a closing or a sale from another workstation in between is never overlooked.
+struct TContractStamp
+{
+    int state = -1; // -1: no such contract
+    calc::ContractTerms terms;
+    std::vector<calc::Operation> operations;
+    friend bool operator==(const TContractStamp&, const TContractStamp&) = default;
+};
+
 class TContracts : public TQueryWrapper
 {
 public:
@@ -141,6 +152,17 @@ public:
     std::map<int, TwoSums> GetSaleDebts(const QDate& from, const QDate& to);
     // Contract and deposit in one transaction: either both are written or nothing is.
     virtual void Save(TDBRecord* info, bool isUpdate);
+
+    // The stamp of contract `id` now.
+    TContractStamp Stamp(int id);
+    // GetDebt together with the stamp it was computed from, both read in one snapshot.
+    TwoSums ReadDebt(const QDate& date, int id, TContractStamp& stamp);
+    // Runs `writes` in one transaction that first takes contract `id`'s row (waiting while
+    // another workstation's write holds it) and finds the contract still as `seen`. Otherwise
+    // nothing is written and EConflict says what changed (closed, sold, deleted, another
+    // operation). A write of the contract list among them ends the shared reading transaction
+    // afterwards, as it does on its own.
+    void WriteChecked(int id, const TContractStamp& seen, const std::function<void()>& writes);
 
     void FilterByClient(const QString& prefix);
     void FilterByAgent(const QString& prefix);
@@ -232,6 +254,7 @@ private:
     QString operationsTable_;
     OpDebtMap opDebts_;
     OpItemMap opItems_;
+    bool listsToClose_ = false; // a write inside a caller's transaction ended the reading one
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -303,7 +303,7 @@ void TBookForm::CloseBtnClick()
     }
     done(QDialog::Accepted);
     if (error)
-        ShowErrorText(ExceptionText(error));
+        ShowErrorText(ExceptionText(error), ExceptionDetails(error));
 }
 
 void TBookForm::reject()

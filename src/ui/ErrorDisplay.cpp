@@ -1,8 +1,18 @@
 #include "ui/ErrorDisplay.h"
 
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cxxabi.h>
@@ -36,6 +46,11 @@ QString ExceptionText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const EDatabaseError& e) {
+        const QString explained = TFirebirdDialect::UserMessage(e);
+        return explained.isEmpty() ? e.Display() : explained;
+    } catch (const EConflict& e) {
+        return e.Message();
     } catch (const zalogar::Exception& e) {
         return e.Display();
     } catch (const std::exception& e) {
@@ -45,7 +60,74 @@ QString ExceptionText(std::exception_ptr error)
     }
 }
 
-void ShowErrorText(const QString& text)
+QString ExceptionDetails(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError& e) {
+        return TFirebirdDialect::UserMessage(e).isEmpty() ? QString() : e.Display();
+    } catch (const zalogar::Exception& e) {
+        return e.Details();
+    } catch (...) {
+        return {};
+    }
+}
+
+namespace {
+
+// An error box whose details (the server's text) open under a "Подробности" button.
+void ShowErrorBox(QWidget* parent, const QString& text, const QString& details)
+{
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    auto* icon = new QLabel(&box);
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(size, size));
+    icon->setAlignment(Qt::AlignTop);
+    auto* message = new QLabel(text, &box);
+    message->setObjectName(QStringLiteral("ErrorText"));
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setMinimumWidth(360);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(message, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(top);
+    if (!details.isEmpty()) {
+        auto* more = new QToolButton(&box);
+        more->setObjectName(QStringLiteral("DetailsButton"));
+        more->setText(QStringLiteral("Подробности"));
+        more->setCheckable(true);
+        more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        more->setArrowType(Qt::RightArrow);
+        more->setAutoRaise(true);
+        auto* detailsText = new QPlainTextEdit(details, &box);
+        detailsText->setObjectName(QStringLiteral("DetailsText"));
+        detailsText->setReadOnly(true);
+        detailsText->setVisible(false);
+        detailsText->setMinimumHeight(100);
+        QObject::connect(more, &QToolButton::toggled, &box, [&box, more, detailsText](bool on) {
+            more->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+            detailsText->setVisible(on);
+            box.adjustSize();
+        });
+        layout->addWidget(more, 0, Qt::AlignLeft);
+        layout->addWidget(detailsText);
+    }
+    layout->addWidget(buttons);
+    box.exec();
+}
+
+} // namespace
+
+void ShowErrorText(const QString& text, const QString& details)
 {
     if (Sink()) {
         Sink()(text);
@@ -54,14 +136,20 @@ void ShowErrorText(const QString& text)
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    parent);
-    box.exec();
+    if (details.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                        parent);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+        box.exec();
+        return;
+    }
+    ShowErrorBox(parent, text, details);
 }
 
 void ShowCurrentException()
 {
-    ShowErrorText(ExceptionText(std::current_exception()));
+    const std::exception_ptr error = std::current_exception();
+    ShowErrorText(ExceptionText(error), ExceptionDetails(error));
 }
 
 ErrorSink SetErrorSink(ErrorSink sink)

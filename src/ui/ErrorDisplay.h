@@ -18,11 +18,15 @@ class QWidget;
 namespace zalogar::ui {
 
 // "ClassName: message" of an exception: our own classes by their ClassName(), others by
-// their type name; something that is no exception at all shows as "Exception: ".
+// their type name; something that is no exception at all shows as "Exception: ". A database
+// error the program has words for, and a conflict, show as that one Russian sentence alone.
 QString ExceptionText(std::exception_ptr error);
+// What goes under "Подробности" for such an error: the server's own text; empty otherwise.
+QString ExceptionDetails(std::exception_ptr error);
 
-// Shows the text (or hands it to the installed sink).
-void ShowErrorText(const QString& text);
+// Shows the text, with the details behind a "Подробности" button when there are any (or
+// hands the text to the installed sink).
+void ShowErrorText(const QString& text, const QString& details = {});
 // To be called inside a catch block.
 void ShowCurrentException();
 

@@ -169,7 +169,7 @@ void TAddOpForm::UpdateDebts()
     const QDate date = DateEdit->Date();
     if (contractId_ < 0 || !date.isValid())
         return;
-    const TwoSums debt = context_.Contracts()->GetDebt(date, contractId_, false);
+    const TwoSums debt = context_.Contracts()->ReadDebt(date, contractId_, seen_);
     TakeDebts(debt.Base(), debt.Perc(), debt.Penalty());
     ShowDebts();
 }
@@ -253,15 +253,35 @@ void TAddOpForm::SaveOperation()
             return; // the amount can be corrected
         close = true;
     }
-    if (opId_ == -1) {
-        context_.Operations()->Add(rec.get());
-    } else {
+    if (opId_ != -1)
         rec->TDBRecord::SetValue(QStringLiteral("OP_ID"), opId_, true);
-        context_.Operations()->Update(rec.get());
+    // The operation and the closing it causes in one transaction, on the contract as shown.
+    TContracts* contracts = context_.Contracts();
+    try {
+        contracts->WriteChecked(contractId_, seen_, [&] {
+            if (opId_ == -1)
+                context_.Operations()->Add(rec.get());
+            else
+                context_.Operations()->Update(rec.get());
+            if (close)
+                contracts->CloseContract(rec->GetValue(QStringLiteral("DEPOSIT_ID")).toInt(), DateEdit->Date());
+        });
+    } catch (const EConflict&) {
+        RefreshAfterConflict();
+        throw;
     }
-    if (close)
-        context_.Contracts()->CloseContract(rec->GetValue(QStringLiteral("DEPOSIT_ID")).toInt(), DateEdit->Date());
     accept();
+}
+
+void TAddOpForm::RefreshAfterConflict()
+{
+    try {
+        UpdateDebts();
+        if (opId_ == -1)
+            SplitSum(); // the typed amount split anew on the debts as they are now
+    } catch (...) {
+        // The refusal is what the user must read; the figures follow at the next change.
+    }
 }
 
 void TAddOpForm::AddBtnClick()

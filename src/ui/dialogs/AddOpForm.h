@@ -5,6 +5,7 @@
 // covers the whole debt. The variant's factory creates it; the caller calls SetContract (new
 // operation) or LoadOperation (change), shows it modally and destroys it.
 
+#include "domain/Contracts.h"
 #include "ui/dialogs/EditContext.h"
 
 #include <QDialog>
@@ -17,10 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-
-namespace zalogar {
-class TOperationInfo;
-}
 
 namespace zalogar::ui {
 
@@ -107,10 +104,13 @@ protected:
 
 private:
     void OpTypeComboChange();
+    // After a refused save: the figures read again, the typed values kept.
+    void RefreshAfterConflict();
 
     TEditContext context_;
     int opId_ = -1;
     int contractId_ = -1;
+    TContractStamp seen_; // what the shown debts were computed from
     QGridLayout* grid_ = nullptr;
     int debtRow_ = 0;
 };

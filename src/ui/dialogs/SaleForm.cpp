@@ -191,6 +191,7 @@ void TSaleForm::NewSale(int id)
     }
     rec.reset();
     contractId_ = id;
+    seen_ = context_.Contracts()->Stamp(id);
     SetNumber(context_.Contracts()->NumberById(id));
 }
 
@@ -214,6 +215,7 @@ void TSaleForm::LoadSale(int id)
             DateEdit->SetDate(RecordDate(*rec, QStringLiteral("CONTRACT_CLOSE")));
     }
     editMode_ = true;
+    seen_ = context_.Contracts()->Stamp(id);
     SetNumber(context_.Contracts()->NumberById(id));
 }
 
@@ -255,19 +257,33 @@ void TSaleForm::Save()
     if (!context_.Boxes.YesNo(this, QStringLiteral("Произвести реализацию и закрыть договор?")))
         return;
 
-    bool exists = false;
-    if (editMode_) {
-        // A contract marked sold must have its sale row: without one, editing inserts it.
-        std::unique_ptr<TSaleInfo> stored = context_.NewSaleInfo();
-        stored->SetDatabase(context_.Database);
-        stored->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
-        exists = stored->Load();
+    // The sale row and the sold state in one transaction, on the contract as the dialog read it.
+    TContracts* contracts = context_.Contracts();
+    try {
+        contracts->WriteChecked(contractId_, seen_, [&] {
+            bool exists = false;
+            if (editMode_) {
+                // A contract marked sold must have its sale row: without one, editing inserts it.
+                std::unique_ptr<TSaleInfo> stored = context_.NewSaleInfo();
+                stored->SetDatabase(context_.Database);
+                stored->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
+                exists = stored->Load();
+            }
+            if (exists)
+                context_.Sales()->Update(rec.get());
+            else
+                context_.Sales()->Add(rec.get());
+            contracts->SellContract(contractId_, DateEdit->Date());
+        });
+    } catch (const EConflict&) {
+        try {
+            seen_ = contracts->Stamp(contractId_);
+            NumEditChange();
+        } catch (...) {
+            // The refusal is what the user must read.
+        }
+        throw;
     }
-    if (exists)
-        context_.Sales()->Update(rec.get());
-    else
-        context_.Sales()->Add(rec.get());
-    context_.Contracts()->SellContract(contractId_, DateEdit->Date());
     accept();
 }
 

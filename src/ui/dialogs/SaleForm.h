@@ -4,6 +4,7 @@
 // while typing. Saving stores the sale row and marks the contract sold. One class serves both
 // variants; the commands create it directly and call NewSale or LoadSale.
 
+#include "domain/Contracts.h"
 #include "ui/dialogs/EditContext.h"
 
 #include <QDialog>
@@ -66,6 +67,7 @@ private:
     TEditContext context_;
     bool editMode_ = false;
     int contractId_ = -1;
+    TContractStamp seen_; // the contract as the dialog read it
     int rate1_ = 2;
     int rate2_ = 0;
     bool settingRate_ = false;
