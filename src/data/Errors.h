@@ -48,12 +48,20 @@ private:
     QString nativeCode_;
 };
 
-// The data changed under the user (another workstation wrote first): nothing was stored, and the
-// message says what to do. Shown as its message alone, the cause under "Подробности".
-class EConflict : public Exception
+// A failure whose message is written for the user (what happened and what to do): shown as
+// that message alone, any cause under "Подробности".
+class EExplained : public Exception
 {
 public:
     using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EExplained"); }
+};
+
+// The data changed under the user (another workstation wrote first): nothing was stored.
+class EConflict : public EExplained
+{
+public:
+    using EExplained::EExplained;
     QString ClassName() const override { return QStringLiteral("EConflict"); }
 };
 

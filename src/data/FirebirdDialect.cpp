@@ -68,7 +68,7 @@ QString TFirebirdDialect::UserMessage(const EDatabaseError& e)
     if (IsUpdateConflict(e))
         return QStringLiteral("Эти данные в то же время изменил другой пользователь: ничего не сохранено, "
                               "обновите данные и повторите.");
-    if (IsConnectionLost(e) && e.Message().startsWith(QLatin1String("Не удалось подключиться")))
+    if (IsConnectionLost(e) && e.Message().startsWith(QStringLiteral("Не удалось подключиться")))
         return QStringLiteral("Не удалось связаться с сервером базы данных: проверьте, что сервер запущен и сеть "
                               "работает, и подключитесь снова.");
     if (IsConnectionLost(e))

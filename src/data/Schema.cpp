@@ -277,6 +277,42 @@ int TSchema::Version(TDatabase& db)
     return db.Scalar(QStringLiteral("SELECT COALESCE(MAX(VERSION), 0) FROM SCHEMA_VERSION")).toInt();
 }
 
+int TSchema::ProgramVersion()
+{
+    return ZALOGAR_SCHEMA_VERSION;
+}
+
+void TSchema::CheckVersion(TDatabase& db, bool master)
+{
+    int version = 0;
+    try {
+        version = Version(db);
+    } catch (const EDatabaseError& e) {
+        // A user without any role reads nothing at all: what he may do is the server's to say.
+        if (e.SqlCode() == TFirebirdDialect::kNoPermission)
+            return;
+        throw;
+    }
+    const int program = ProgramVersion();
+    if (version > program)
+        throw EExplained(QStringLiteral("База данных создана более новой версией программы (версия схемы %1, "
+                                        "эта программа знает только %2): установите на этом рабочем месте новую "
+                                        "версию программы.")
+                             .arg(version)
+                             .arg(program));
+    if (version < program && master)
+        throw EExplained(QStringLiteral("База данных устарела (версия схемы %1, программе нужна %2): обновите её "
+                                        "командой \"zalogar2-admin upgrade-db %3\" и войдите снова.")
+                             .arg(version)
+                             .arg(program)
+                             .arg(db.DatabaseName()));
+    if (version < program)
+        throw EExplained(QStringLiteral("База данных устарела (версия схемы %1, программе нужна %2): попросите "
+                                        "мастера обновить её и войдите снова.")
+                             .arg(version)
+                             .arg(program));
+}
+
 int TSchema::Upgrade(TDatabase& db) const
 {
     const int from = Version(db);

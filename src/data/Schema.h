@@ -67,6 +67,11 @@ public:
     int Upgrade(TDatabase& db) const;
     // The highest script number recorded in the database (0 for a database without SCHEMA_VERSION).
     static int Version(TDatabase& db);
+    // The schema version this program was built for (its highest script number).
+    static int ProgramVersion();
+    // Refuses a database whose schema is not the program's with EExplained: a newer one needs
+    // a newer program; an older one an upgrade by a master (master) or a call to one (agent).
+    static void CheckVersion(TDatabase& db, bool master);
 
     // Low-level create and drop through the client library (no scripts).
     static void CreateEmptyDatabase(const QString& name, const TAdminCredentials& admin);

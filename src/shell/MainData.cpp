@@ -1,6 +1,7 @@
 #include "shell/MainData.h"
 
 #include "data/Errors.h"
+#include "data/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,6 +93,8 @@ void TMainDataMod::LoginCheck(const QString& login, const QString& password)
             ZalogarDb.SetParams(params);
         }
         ZalogarDb.Connect();
+        // SYSDBA (no role) and masters may upgrade the database; agents ask one of them.
+        TSchema::CheckVersion(ZalogarDb, role != QLatin1String("AGENTROLE"));
     } catch (...) {
         ZalogarDb.Disconnect();
         throw;

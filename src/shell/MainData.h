@@ -31,7 +31,8 @@ public:
     void BeforeLogin();
 
     // Disconnects, connects as login/password, derives the role and reconnects with it.
-    // Raises the server's error when refused; the connection is closed then.
+    // Raises the server's error when refused, and EExplained when the database's schema is
+    // not the program's (TSchema::CheckVersion); the connection is closed then.
     void LoginCheck(const QString& login, const QString& password);
 
     // The role the server grants the user: "" for SYSDBA, else "MASTERROLE" or "AGENTROLE".

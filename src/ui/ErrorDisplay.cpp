@@ -49,7 +49,7 @@ QString ExceptionText(std::exception_ptr error)
     } catch (const EDatabaseError& e) {
         const QString explained = TFirebirdDialect::UserMessage(e);
         return explained.isEmpty() ? e.Display() : explained;
-    } catch (const EConflict& e) {
+    } catch (const EExplained& e) {
         return e.Message();
     } catch (const zalogar::Exception& e) {
         return e.Display();

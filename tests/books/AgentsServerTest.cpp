@@ -42,6 +42,19 @@ protected:
         q.finish();
         return roles;
     }
+    // "ROLE by GRANTOR" of every grant the user holds, sorted.
+    QStringList Grants(const QString& login)
+    {
+        QStringList grants;
+        QSqlQuery q = Db().Exec(QStringLiteral("select trim(RDB$RELATION_NAME) || ' by ' || trim(RDB$GRANTOR) from "
+                                               "RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and RDB$USER = ?"),
+                                {login.toUpper()});
+        while (q.next())
+            grants << q.value(0).toString();
+        q.finish();
+        grants.sort();
+        return grants;
+    }
     bool ServerUser(const QString& login) { return TFirebirdDialect::UserExists(Db(), login); }
     bool CanLogIn(const QString& login, const QString& password, const QString& role)
     {
@@ -268,6 +281,67 @@ TEST_F(AgentsServerTest, AMasterManagesAgentsButNotHimself)
     }
     EXPECT_TRUE(CanLogIn(master, QStringLiteral("mpw"), QStringLiteral("MASTERROLE")));
     EXPECT_EQ(Rows(master), 1);
+}
+
+// Agents made by the administrator tool (TSchema::AddAgent, as create-db and add-agent do) or
+// promoted by another master hold grants that the master at the book did not make; demoting,
+// renaming and deleting them still takes every grant away.
+TEST_F(AgentsServerTest, AMasterDemotesRenamesAndDeletesAgentsWhoeverGrantedTheirRoles)
+{
+    const QString boss = s->AddAgent(QStringLiteral("BOSS"), 1, QStringLiteral("bpw"));
+    const QString other = s->AddAgent(QStringLiteral("OTHER"), 1, QStringLiteral("opw"));
+    const QString byTool = s->AddAgent(QStringLiteral("BYTOOL"), 1, QStringLiteral("pw1"));
+    const QString byOther = s->AddAgent(QStringLiteral("BYOTHER"), 0, QStringLiteral("pw2"));
+    const QString renamed = s->AddAgent(QStringLiteral("TORENAME"), 1, QStringLiteral("pw3"));
+    const QString gone = s->AddAgent(QStringLiteral("GONE"), 1, QStringLiteral("pw4"));
+    const QString newName = s->UniqueLogin(QStringLiteral("RENAMED"));
+    s->ForgetUserOnExit(newName);
+    {
+        // The other master promotes BYOTHER on his own connection.
+        std::unique_ptr<TDatabase> conn = s->Connect(other, QStringLiteral("opw"), TFirebirdDialect::kMasterRole);
+        conn->Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, byOther, true));
+        conn->Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, byOther, true));
+        conn->Exec(QStringLiteral("update AGENTS set GROUP_ID = 1 where AGENT_LOGIN = ?"), {byOther});
+    }
+    ASSERT_EQ(Grants(byOther), (QStringList{QStringLiteral("AGENTROLE by ") + other, QStringLiteral("AGENTROLE by SYSDBA"),
+                                            QStringLiteral("MASTERROLE by ") + other}));
+    ASSERT_EQ(Grants(byTool), (QStringList{QStringLiteral("AGENTROLE by SYSDBA"), QStringLiteral("MASTERROLE by SYSDBA")}));
+
+    std::unique_ptr<TDatabase> conn = s->Connect(boss, QStringLiteral("bpw"), TFirebirdDialect::kMasterRole);
+    TAgents book(conn.get());
+    book.SetAdminPassword(test::SysdbaPassword());
+    book.Open();
+    TDataSet* ds = book.DataSet();
+    auto edit = [&](const QString& login, const QString& field, const QVariant& value) {
+        if (!ds->Active())
+            book.Open();
+        ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), login));
+        ds->SetValue(field, value);
+        if (field == QLatin1String("AGENT_LOGIN"))
+            ds->SetValue(QStringLiteral("AGENT_PASSWORD"), QStringLiteral("newpw"));
+        ds->ApplyUpdates();
+    };
+    const QStringList agentOnly{QStringLiteral("AGENTROLE by SYSDBA")};
+
+    edit(byTool, QStringLiteral("GROUP_ID"), 0);
+    EXPECT_EQ(Grants(byTool), agentOnly);
+    edit(byOther, QStringLiteral("GROUP_ID"), 0);
+    EXPECT_EQ(Grants(byOther), agentOnly);
+    EXPECT_TRUE(CanLogIn(byOther, QStringLiteral("pw2"), QStringLiteral("AGENTROLE")));
+
+    edit(renamed, QStringLiteral("AGENT_LOGIN"), newName);
+    EXPECT_TRUE(Grants(renamed).isEmpty());
+    EXPECT_EQ(Grants(newName), (QStringList{QStringLiteral("AGENTROLE by SYSDBA"), QStringLiteral("MASTERROLE by SYSDBA")}));
+    EXPECT_FALSE(ServerUser(renamed));
+
+    if (!ds->Active())
+        book.Open();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), gone));
+    ds->Delete();
+    ds->ApplyUpdates();
+    EXPECT_TRUE(Grants(gone).isEmpty());
+    EXPECT_FALSE(ServerUser(gone));
+    EXPECT_EQ(Rows(gone), 0);
 }
 
 } // namespace

@@ -182,6 +182,53 @@ TEST_F(AddOpTest, FullPaymentAsksToCloseNoStoresNothingYesCloses)
     EXPECT_EQ(config_->Contracts()->GetDebt(day_, id), TwoSums(0, 0));
 }
 
+// Another workstation writes the contract while the dialog is open: the save is refused with a
+// message that says what happened, nothing is stored, the typed amount stays and the figures
+// are those of the contract now.
+TEST_F(AddOpTest, AContractChangedElsewhereMeanwhileIsRefusedAndTheFiguresRefreshed)
+{
+    struct Case
+    {
+        const char* name;
+        bool closeElsewhere;
+        const char* reason;
+    };
+    for (const Case c : {Case{"closed", true, "договор закрыт"}, Case{"paid", false, "по договору проведена другая операция"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"OPERATIONS", "DEPOSITS", "CONTRACTS"})
+            db_->Exec(QStringLiteral("delete from ") + QLatin1String(table));
+        shownErrors_.clear();
+        const int id = ContractOwing30();
+        TAddOpForm f(nullptr, ctx_);
+        f.SetContract(id);
+        Type(f.SumEdit, QStringLiteral("1030"));
+        ASSERT_EQ(f.PercDebt(), 3000);
+
+        std::unique_ptr<TDatabase> other = t_->Connect(QStringLiteral("SYSDBA"), QString());
+        other->Exec(QStringLiteral("insert into OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, "
+                                   "OP_DATE) select 0, AGENT_ID, CONTRACT_ID, CLIENT_ID, ?, 3000, ? from CONTRACTS "
+                                   "where CONTRACT_ID = ?"),
+                    {c.closeElsewhere ? 100000 : 50000, day_, id});
+        if (c.closeElsewhere)
+            other->Exec(QStringLiteral("update CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = ? where CONTRACT_ID = ?"),
+                        {day_, id});
+
+        answers_ = {true, true};
+        f.AddBtnClick();
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        ASSERT_EQ(shownErrors_.size(), 1u);
+        EXPECT_EQ(shownErrors_[0], QStringLiteral("Пока было открыто это окно, %1: ничего не сохранено, цифры в окне "
+                                                  "обновлены — проверьте их и повторите.")
+                                       .arg(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(Count(QStringLiteral("OPERATIONS")), 1);
+        EXPECT_EQ(Scalar(QStringLiteral("select CONTRACT_STATE from CONTRACTS")).toInt(), c.closeElsewhere ? 1 : 0);
+        EXPECT_EQ(f.SumEdit->Value(), 103000);
+        EXPECT_EQ(f.BaseDebt(), c.closeElsewhere ? 0 : 50000);
+        EXPECT_EQ(f.PercDebt(), 0);
+        EXPECT_EQ(f.BaseDebtLab->text(), c.closeElsewhere ? QStringLiteral("-1030 (-1030)") : QStringLiteral("-530 (-1030)"));
+    }
+}
+
 TEST_F(AddOpTest, EditingAnIncreaseOrARepaymentUnchangedStoresTheSameValues)
 {
     const int id = ContractOwing30();

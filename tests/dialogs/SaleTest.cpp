@@ -137,6 +137,34 @@ TEST_F(SaleTest, DecliningChangesNothingConfirmingSellsTheContract)
     EXPECT_EQ(config_->Sales()->GetProfit(id), 150000 - s.Base() - s.Perc());
 }
 
+TEST_F(SaleTest, ASecondSellerIsToldTheContractIsSoldAndNothingIsStored)
+{
+    const int id = AddContract(QStringLiteral("S-2"), QDate(2024, 1, 10), 100000, 500);
+    TSaleForm f(nullptr, ctx_);
+    f.NewSale(id);
+    f.SumEdit->SetValue(150000);
+
+    // Sold on another workstation while the dialog was open.
+    std::unique_ptr<TDatabase> other = t_->Connect(QStringLiteral("SYSDBA"), QString());
+    other->Exec(QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_PERC1, SALE_PERC2) "
+                               "select AGENT_ID, CONTRACT_ID, 120000, 5, 2 from CONTRACTS where CONTRACT_ID = ?"),
+                {id});
+    other->Exec(QStringLiteral("update CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = ? where CONTRACT_ID = ?"),
+                {QDate(2024, 3, 1), id});
+
+    answers_ = {true};
+    f.AddBtnClick();
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    ASSERT_EQ(shownErrors_.size(), 1u);
+    EXPECT_TRUE(shownErrors_[0].startsWith(QStringLiteral("Пока было открыто это окно, договор продан: ничего не "
+                                                          "сохранено")))
+        << shownErrors_[0].toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SALES")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select SALE_SUM from SALES")).toInt(), 120000);
+    EXPECT_EQ(Scalar(QStringLiteral("select CONTRACT_CLOSE from CONTRACTS")).toDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(f.SumEdit->Value(), 150000);
+}
+
 TEST_F(SaleTest, CheckInputAndRatesThatAreNoWholeNumber)
 {
     const int id = AddContract(QStringLiteral("S-1"), QDate(2024, 1, 10), 100000, 500);

@@ -90,3 +90,69 @@ TEST_F(LoginCheck, AgentRoleIsRefusedWhatOnlyMastersMayDo)
 }
 
 } // namespace
+
+namespace {
+
+// A database whose schema is not the program's is refused at login with a message for the
+// user: a newer one needs a newer program; an older one is upgraded by a master.
+TEST_F(LoginCheck, ASchemaOtherThanTheProgramsIsRefusedWithWhatToDo)
+{
+    const QString agent = server_->AddAgent(QStringLiteral("ver_agent"), 0, QStringLiteral("apw"));
+    const QString master = server_->AddAgent(QStringLiteral("ver_master"), 1, QStringLiteral("mpw"));
+    const int program = TSchema::ProgramVersion();
+    ASSERT_EQ(program, TSchema().LatestVersion());
+    TDatabase& admin = server_->Db();
+    struct Case
+    {
+        const char* name;
+        int version; // the highest SCHEMA_VERSION row
+        QString login;
+        QString password;
+        QString start; // of the message; empty: accepted
+    };
+    const Case cases[] = {
+        {"same", program, agent, QStringLiteral("apw"), {}},
+        {"newer, agent", program + 1, agent, QStringLiteral("apw"),
+         QStringLiteral("База данных создана более новой версией программы (версия схемы %1, эта программа знает только %2)")
+             .arg(program + 1)
+             .arg(program)},
+        {"newer, master", program + 1, master, QStringLiteral("mpw"),
+         QStringLiteral("База данных создана более новой версией программы")},
+        {"older, master", program - 1, master, QStringLiteral("mpw"),
+         QStringLiteral("База данных устарела (версия схемы %1, программе нужна %2): обновите её командой "
+                        "\"zalogar2-admin upgrade-db %3\"")
+             .arg(program - 1)
+             .arg(program)
+             .arg(server_->Name())},
+        {"older, agent", program - 1, agent, QStringLiteral("apw"),
+         QStringLiteral("База данных устарела (версия схемы %1, программе нужна %2): попросите мастера обновить её")
+             .arg(program - 1)
+             .arg(program)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.Exec(QStringLiteral("delete from SCHEMA_VERSION where VERSION > ?"), {program});
+        if (c.version > program)
+            admin.Exec(QStringLiteral("insert into SCHEMA_VERSION (VERSION, SCRIPT) values (?, 'future.sql')"), {c.version});
+        TMainDataMod dm;
+        dm.ZalogarDb.SetDatabaseName(server_->Name());
+        // The older schema is the same one seen without its latest script.
+        const QVariant script = admin.Scalar(QStringLiteral("select SCRIPT from SCHEMA_VERSION where VERSION = ?"), {program});
+        if (c.version < program)
+            admin.Exec(QStringLiteral("delete from SCHEMA_VERSION where VERSION = ?"), {program});
+        try {
+            dm.LoginCheck(c.login, c.password);
+            EXPECT_TRUE(c.start.isEmpty()) << "accepted";
+            EXPECT_TRUE(dm.ZalogarDb.Connected());
+        } catch (const EExplained& e) {
+            EXPECT_FALSE(c.start.isEmpty()) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().startsWith(c.start)) << e.Message().toStdString();
+            EXPECT_FALSE(dm.ZalogarDb.Connected());
+        }
+        if (c.version < program)
+            admin.Exec(QStringLiteral("insert into SCHEMA_VERSION (VERSION, SCRIPT) values (?, ?)"), {program, script});
+    }
+    admin.Exec(QStringLiteral("delete from SCHEMA_VERSION where VERSION > ?"), {program});
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// What the user reads when the database refuses a write: one Russian sentence saying what
+// happened and what to do, the server's own text under "Подробности".
+
+#include "DialogFixture.h"
+
+#include "data/Errors.h"
+#include "data/FirebirdDialect.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace zalogar::test {
+namespace {
+
+class ErrorTextTest : public DialogTest
+{
+protected:
+    // The texts shown for what `fail` raises.
+    std::pair<QString, QString> Shown(const std::function<void()>& fail)
+    {
+        try {
+            fail();
+        } catch (...) {
+            const std::exception_ptr e = std::current_exception();
+            return {ui::ExceptionText(e), ui::ExceptionDetails(e)};
+        }
+        ADD_FAILURE() << "nothing was refused";
+        return {};
+    }
+
+    int AddSale(int id)
+    {
+        db_->Exec(QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_PERC1, SALE_PERC2) "
+                                 "select AGENT_ID, CONTRACT_ID, 1000, 5, 2 from CONTRACTS where CONTRACT_ID = ?"),
+                  {id});
+        return id;
+    }
+};
+
+TEST_F(ErrorTextTest, EachRefusalIsOneRussianSentenceWithTheServerTextAsDetails)
+{
+    const int id = AddContract(QStringLiteral("N-1"), QDate(2024, 1, 10), 100000, 500);
+    AddSale(id);
+    db_->Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, kAgentLogin, false));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fail;
+        QString message;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"contract number",
+         [&] { AddContract(QStringLiteral("N-1"), QDate(2024, 1, 11), 5000, 500); },
+         QStringLiteral("Договор с таким номером уже есть: укажите другой номер и сохраните снова."), "CONTRACTS_NUM_UK"},
+        {"client name and address",
+         [&] {
+             db_->Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, ?, ?)"),
+                       {kClient, QStringLiteral("ул. Ленина, 1")});
+         },
+         QStringLiteral("Клиент с такими Ф.И.О. и адресом уже есть: выберите его из справочника или уточните адрес."),
+         "CLIENTS_AK"},
+        {"sale of a sold contract", [&] { AddSale(id); },
+         QStringLiteral("Этот договор уже продан: обновите список договоров и посмотрите его реализацию."), "SALES_PK"},
+        {"update conflict",
+         [&] {
+             std::unique_ptr<TDatabase> late = t_->Connect(QStringLiteral("SYSDBA"), QString());
+             TTransactionGuard snapshot(*late);
+             late->Scalar(QStringLiteral("select count(*) from CONTRACTS"));
+             db_->Exec(QStringLiteral("update CONTRACTS set NOTE = 'первый' where CONTRACT_ID = ?"), {id});
+             late->Exec(QStringLiteral("update CONTRACTS set NOTE = 'второй' where CONTRACT_ID = ?"), {id});
+         },
+         QStringLiteral("Эти данные в то же время изменил другой пользователь: ничего не сохранено, обновите данные и "
+                        "повторите."),
+         "update conflicts with concurrent update"},
+        {"refused right",
+         [&] {
+             std::unique_ptr<TDatabase> agent = t_->Connect(kAgentLogin, QString(), TFirebirdDialect::kAgentRole);
+             agent->Exec(QStringLiteral("delete from OPERATIONS where DEPOSIT_ID = ?"), {id});
+         },
+         QStringLiteral("У вас нет прав на это действие: его может выполнить мастер."), "no permission"},
+    };
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [text, details] = Shown(c.fail);
+        EXPECT_EQ(text, c.message);
+        EXPECT_FALSE(text.contains(latinWord)) << text.toStdString();
+        EXPECT_TRUE(details.startsWith(QStringLiteral("EDatabaseError: "))) << details.toStdString();
+        EXPECT_TRUE(details.contains(QLatin1String(c.detail), Qt::CaseInsensitive)) << details.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("CONTRACTS")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SALES")), 1);
+}
+
+TEST_F(ErrorTextTest, ALostConnectionSaysToReconnectAndARefusedLoginStaysAsTheServerSaidIt)
+{
+    const EDatabaseError lost(QStringLiteral("Error reading data from the connection."), -902);
+    EXPECT_EQ(ui::ExceptionText(std::make_exception_ptr(lost)),
+              QStringLiteral("Связь с сервером базы данных потеряна: последнее действие не сохранено, подключитесь к "
+                             "базе заново (\"Подключиться к базе\") и повторите его."));
+    EXPECT_EQ(ui::ExceptionDetails(std::make_exception_ptr(lost)),
+              QStringLiteral("EDatabaseError: Error reading data from the connection."));
+    const EDatabaseError down(QStringLiteral("Не удалось подключиться к базе данных \"h:/x.fdb\":\nUnable to complete "
+                                             "network request to host \"h\"."),
+                              -902);
+    EXPECT_TRUE(ui::ExceptionText(std::make_exception_ptr(down)).startsWith(QStringLiteral("Не удалось связаться с сервером")));
+    const EDatabaseError login(QStringLiteral("Your user name and password are not defined."), -902);
+    EXPECT_EQ(ui::ExceptionText(std::make_exception_ptr(login)),
+              QStringLiteral("EDatabaseError: Your user name and password are not defined."));
+    EXPECT_TRUE(ui::ExceptionDetails(std::make_exception_ptr(login)).isEmpty());
+}
+
+} // namespace
+} // namespace zalogar::test
