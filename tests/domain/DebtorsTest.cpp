@@ -1,5 +1,10 @@
 #include "DomainFixture.h"
 
+#include "demo/DemoSeed.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <optional>
 
 namespace zalogar::test {
@@ -176,6 +181,79 @@ TEST_F(DebtorsTest, EachRowIsComputedOncePerOpening)
     EXPECT_NE(Texts(list, QStringLiteral("PERC_DEBT")).at(QStringLiteral("old")), before);
     EXPECT_EQ(Texts(list, QStringLiteral("PERC_DEBT")).at(QStringLiteral("old")),
               PlainDecimal(contracts.GetDebt(kToday, id).Perc()));
+}
+
+// Every row and every shown text of both debtor lists on a demonstration database with the
+// edges of the selection added, in the list's own order and ordered by a column, against
+// golden files (ZALOGAR_UPDATE_GOLDEN=1 rewrites them).
+TEST_F(DebtorsTest, ListsOfADemoDatabaseMatchTheirGoldenFiles)
+{
+    TDemoSeedOptions o;
+    o.contracts = 600;
+    o.endDate = kToday;
+    o.years = 2;
+    TDemoSeed::Run(*db_, o);
+
+    TContracts first(db_);
+    TPenaltyContracts second(db_);
+    auto undatedOp = [&](const QString& table, int id) {
+        db_->Exec(QStringLiteral("insert into %1 (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) "
+                                 "select 0, ?, CONTRACT_ID, CLIENT_ID, 0, 100, null from %2 where CONTRACT_ID = ?")
+                      .arg(table, table == QLatin1String("OPERATIONS") ? QStringLiteral("CONTRACTS")
+                                                                        : QStringLiteral("PENALTY_CONTRACTS")),
+                  {agentId_, id});
+    };
+    // Operations without a date only; the last operation on the cutoff day and the day before.
+    undatedOp(QStringLiteral("OPERATIONS"), AddContract(first, QStringLiteral("undated"), Ago(90), 100000, 700));
+    AddOp(AddContract(first, QStringLiteral("on-cutoff"), Ago(90), 100000, 700), Ago(31), 0, 100);
+    AddOp(AddContract(first, QStringLiteral("before-cutoff"), Ago(90), 100000, 700), Ago(32), 0, 100);
+    undatedOp(QStringLiteral("PENALTY_OPERATIONS"),
+              AddContract(second, QStringLiteral("undated"), Ago(90), 100000, 700));
+    AddOp(AddContract(second, QStringLiteral("on-cutoff"), Ago(90), 100000, 700), Ago(30), 0, 100, true);
+    AddOp(AddContract(second, QStringLiteral("before-cutoff"), Ago(90), 100000, 700), Ago(31), 0, 100, true);
+
+    auto dump = [](TDebitors& list) {
+        TDataSet& ds = *list.DataSet();
+        QStringList lines;
+        QStringList titles;
+        for (int c = 0; c < list.Columns().Count(); ++c)
+            titles << list.Columns().At(c).Title;
+        lines << titles.join(QStringLiteral(" | "));
+        for (int i = 0; i < ds.RecordCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < list.Columns().Count(); ++c)
+                cells << ds.TextAt(i, list.Columns().At(c).FieldName);
+            lines << cells.join(QStringLiteral(" | "));
+        }
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    };
+    TDebitors firstDebtors(db_);
+    TPenaltyDebitors secondDebtors(db_);
+    for (auto [list, name] : {std::pair<TDebitors*, const char*>{&firstDebtors, "debtors1"},
+                              std::pair<TDebitors*, const char*>{&secondDebtors, "debtors2"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(list->Open());
+        QString text = dump(*list);
+        ASSERT_GT(list->DataSet()->RecordCount(), 20);
+        for (int c = 0; c < list->Columns().Count(); ++c) {
+            if (list->Columns().At(c).FieldName == QLatin1String("CONTRACT_NUM"))
+                list->SetOrder(list->Columns().At(c));
+        }
+        text += QStringLiteral("-- ordered by the number\n") + dump(*list);
+        EXPECT_TRUE(text.contains(QStringLiteral("before-cutoff")));
+        EXPECT_FALSE(text.contains(QStringLiteral("on-cutoff")));
+        EXPECT_FALSE(text.contains(QStringLiteral("undated")));
+
+        const QString path = QDir(QStringLiteral(ZALOGAR_GOLDEN_DIR)).filePath(QLatin1String(name) + QStringLiteral(".txt"));
+        QFile f(path);
+        if (qEnvironmentVariableIntValue("ZALOGAR_UPDATE_GOLDEN") == 1) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+            f.write(text.toUtf8());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no golden file " << path.toStdString();
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), text.toStdString());
+    }
 }
 
 } // namespace
