@@ -18,7 +18,9 @@
 #include "ui/LoginDialog.h"
 #include "ui/OrderView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -265,9 +267,33 @@ void BM_KeystrokeClient(benchmark::State& state)
     Keystroke(state, &ui::TViewContractsForm::FIOFilterEdit, QChar(0x041A)); // "К"
 }
 
+// "Должники" clicked to the debtor list painted; back to the contract list untimed.
+void BM_Debtors(benchmark::State& state)
+{
+    TProgram& program = Shown();
+    ui::TViewContractsForm& w = program.Window();
+    QAbstractButton* debtors = w.ContFilterButtons->button(4);
+    QAbstractButton* all = w.ContFilterButtons->button(0);
+    int rows = 0;
+    for (auto _ : state) {
+        TPaintCounter painted(w.ContractsGrid->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        debtors->click();
+        WaitPainted(painted);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = program.Rows();
+        TPaintCounter back(w.ContractsGrid->viewport());
+        all->click();
+        WaitPainted(back);
+    }
+    state.counters["rows"] = rows;
+}
+
 BENCHMARK(BM_LoginToList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_KeystrokeNumber)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_KeystrokeClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -859,6 +859,19 @@ std::map<int, TwoSums> TContracts::GetSaleDebts(const QDate& from, const QDate& 
 
 void TContracts::ForEachDebt(const QDate& date, const std::function<void(int id, const TwoSums& debt)>& visit)
 {
+    const calc::Calculator& calc = Calculator();
+    const calc::Day day = DayOf(date);
+    ForEachContract({}, {}, {}, {}, date,
+                    [&](int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops) {
+                        visit(id, Calculate(id, [&] { return calc.GetDebt(terms, ops, day, nullptr); }));
+                    });
+}
+
+void TContracts::ForEachContract(
+    const QString& contractCondition, const QVariantList& contractBinds, const QString& operationsCondition,
+    const QVariantList& operationsBinds, const QDate& through,
+    const std::function<void(int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops)>& visit)
+{
     struct TContractRow
     {
         int id;
@@ -872,10 +885,12 @@ void TContracts::ForEachDebt(const QDate& date, const std::function<void(int id,
 
     std::vector<TContractRow> contracts;
     {
-        QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM, D.DEPOSIT_PERC, ") +
-                               PenaltyPercColumn(QStringLiteral("D.")) + QStringLiteral(" from ") + contractsTable_ +
-                               QStringLiteral(" C left join ") + depositsTable_ +
-                               QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID order by C.CONTRACT_ID"));
+        QString sql = QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM, D.DEPOSIT_PERC, ") +
+                      PenaltyPercColumn(QStringLiteral("D.")) + QStringLiteral(" from ") + contractsTable_ +
+                      QStringLiteral(" C left join ") + depositsTable_ + QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID");
+        if (!contractCondition.isEmpty())
+            sql += QStringLiteral(" where ") + contractCondition;
+        QSqlQuery q = db->Exec(sql + QStringLiteral(" order by C.CONTRACT_ID"), contractBinds);
         while (q.next()) {
             TContractRow row;
             row.id = q.value(0).toInt();
@@ -896,15 +911,22 @@ void TContracts::ForEachDebt(const QDate& date, const std::function<void(int id,
         calc::Operation op;
     };
     std::vector<TOpRow> all;
-    {
-        QSqlQuery q = db->Exec(QStringLiteral("select DEPOSIT_ID, OP_ID, OP_DATE, OP_SUM, OP_PERC_SUM, ") +
-                               PenaltySumColumn() + QStringLiteral(" from ") + operationsTable_ +
-                               QStringLiteral(" where DEPOSIT_ID is not null and OP_DATE is not null"));
-        const calc::Day last = DayOf(date);
+    if (!contracts.empty()) {
+        QString sql = QStringLiteral("select O.DEPOSIT_ID, O.OP_ID, O.OP_DATE, O.OP_SUM, O.OP_PERC_SUM, ") +
+                      PenaltySumColumn() + QStringLiteral(" from ") + operationsTable_ + QStringLiteral(" O");
+        if (operationsCondition.isEmpty())
+            sql += QStringLiteral(" where O.DEPOSIT_ID is not null and O.OP_DATE is not null");
+        else
+            sql += QStringLiteral(" join ") + contractsTable_ +
+                   QStringLiteral(" C on C.CONTRACT_ID = O.DEPOSIT_ID where O.OP_DATE is not null and (") +
+                   operationsCondition + QLatin1Char(')');
+        QSqlQuery q = db->Exec(sql, operationsBinds);
+        const bool limited = through.isValid();
+        const calc::Day last = limited ? DayOf(through) : 0;
         while (q.next()) {
             TOpRow r;
             r.op.opDate = DayOf(q.value(2).toDate());
-            if (r.op.opDate > last)
+            if (limited && r.op.opDate > last)
                 continue;
             r.contractId = q.value(0).toInt();
             r.op.opId = q.value(1).toInt();
@@ -925,18 +947,16 @@ void TContracts::ForEachDebt(const QDate& date, const std::function<void(int id,
         return a.op.opId < b.op.opId;
     });
 
-    const calc::Calculator& calc = Calculator();
-    const calc::Day day = DayOf(date);
     std::vector<calc::Operation> ops;
     auto next = all.cbegin();
     for (const TContractRow& c : contracts) {
         ops.clear();
-        // Operations of contracts that no longer exist sort before the next contract: skipped.
+        // Operations of contracts not read (gone, or outside the condition) are skipped.
         while (next != all.cend() && next->contractId < c.id)
             ++next;
         for (; next != all.cend() && next->contractId == c.id; ++next)
             ops.push_back(next->op);
-        visit(c.id, Calculate(c.id, [&] { return calc.GetDebt(c.terms, ops, day, nullptr); }));
+        visit(c.id, c.terms, ops);
     }
 }
 
@@ -1168,29 +1188,29 @@ QString TDebitors::DebitorsListingJoin() const
     return QStringLiteral(" left join TOSALE TS on TS.CONTRACT_ID = C.CONTRACT_ID");
 }
 
+QString TDebitors::DebitorsCondition(const QString& cutoff) const
+{
+    const QString& ot = OperationsTable();
+    return QStringLiteral("C.CONTRACT_STATE = 0 and ((select max(OOO.OP_DATE) from ") + ot +
+           QStringLiteral(" OOO where OOO.DEPOSIT_ID = C.CONTRACT_ID) < ") + cutoff +
+           QStringLiteral(" or (not exists (select OO.OP_ID from ") + ot +
+           QStringLiteral(" OO where OO.DEPOSIT_ID = C.CONTRACT_ID) and C.CONTRACT_DATE < ") + cutoff +
+           QStringLiteral("))");
+}
+
 QString TDebitors::DebitorsSelect() const
 {
-    const QString columns = DebitorsColumns();
-    const QString joins = DebitorsListingJoin() +
-                          QStringLiteral(" join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
-                                         " join AGENTS A on A.AGENT_ID = C.AGENT_ID"
-                                         " join ") +
-                          DepositsTable() +
-                          QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID"
-                                         " join PLACES P on P.PLACE_ID = D.DEPOSIT_PLACE"
-                                         " join CONTRACT_STATES CS on CS.STATE_ID = C.CONTRACT_STATE");
-    const QString& ct = ContractsTable();
-    const QString& ot = OperationsTable();
-    return QStringLiteral("select distinct ") + columns + QStringLiteral("from ") + ct + QStringLiteral(" C left join ") +
-           ot + QStringLiteral(" O on C.CONTRACT_ID = O.DEPOSIT_ID") + joins +
-           QStringLiteral(" where O.OP_DATE = (select max(OOO.OP_DATE) from ") + ot +
-           QStringLiteral(" OOO where OOO.DEPOSIT_ID = C.CONTRACT_ID) and O.OP_DATE < :CUTOFF and "
-                          "C.CONTRACT_STATE = 0"
-                          " union select ") +
-           columns + QStringLiteral("from ") + ct + QStringLiteral(" C") + joins +
-           QStringLiteral(" where not exists (select OO.OP_ID from ") + ot +
-           QStringLiteral(" OO where OO.DEPOSIT_ID = C.CONTRACT_ID) and C.CONTRACT_DATE < :CUTOFF and "
-                          "D.CONTRACT_ID = C.CONTRACT_ID and C.CONTRACT_STATE = 0");
+    return QStringLiteral("select ") + DebitorsColumns() + QStringLiteral("from ") + ContractsTable() +
+           QStringLiteral(" C") + DebitorsListingJoin() +
+           QStringLiteral(" join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
+                          " join AGENTS A on A.AGENT_ID = C.AGENT_ID"
+                          " join ") +
+           DepositsTable() +
+           QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID"
+                          " join PLACES P on P.PLACE_ID = D.DEPOSIT_PLACE"
+                          " join CONTRACT_STATES CS on CS.STATE_ID = C.CONTRACT_STATE"
+                          " where ") +
+           DebitorsCondition(QStringLiteral(":CUTOFF"));
 }
 
 void TDebitors::BuildDebitors()
@@ -1198,7 +1218,8 @@ void TDebitors::BuildDebitors()
     cutoff_ = DateOf(Calculator().DebtorCutoff(DayOf(TClock::Today())));
     SelectPart = DebitorsSelect();
     WherePart.clear();
-    OrderPart.clear();
+    // The first output column is CONTRACT_ID.
+    OrderPart = QStringLiteral(" order by 1");
     FilterPart.clear();
     DataSet()->SetParam(QStringLiteral("CUTOFF"), cutoff_);
     ClearColumns();
@@ -1270,18 +1291,37 @@ const TDebitors::TRowDebt& TDebitors::RowDebt(int id)
     if (stale_) {
         rowDebts_.clear();
         stale_ = false;
+        LoadRowDebts();
     }
     auto it = rowDebts_.find(id);
     if (it != rowDebts_.end())
         return it->second;
-    if (!today_.isValid())
-        today_ = TClock::Today();
+    // A row that stopped being a candidate since the list was read (booked meanwhile).
     TRowDebt r;
     r.terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id);
     r.debt = Calculate(id, [&] { return Calculator().GetDebt(r.terms, ops, DayOf(today_), nullptr); });
     r.lastPayment = DateOf(calc::LastPaymentDate(r.terms, ops));
     return rowDebts_.emplace(id, std::move(r)).first->second;
+}
+
+void TDebitors::LoadRowDebts()
+{
+    if (!today_.isValid())
+        today_ = TClock::Today();
+    const calc::Calculator& calc = Calculator();
+    const calc::Day today = DayOf(today_);
+    // Every open contract: a wider set than the list's rows, but read without the list's
+    // subqueries, which would cost as much again as the list itself.
+    const QString open = QStringLiteral("C.CONTRACT_STATE = 0");
+    ForEachContract(open, {}, open, {}, QDate(),
+                    [&](int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops) {
+                        TRowDebt r;
+                        r.terms = terms;
+                        r.debt = Calculate(id, [&] { return calc.GetDebt(terms, ops, today, nullptr); });
+                        r.lastPayment = DateOf(calc::LastPaymentDate(terms, ops));
+                        rowDebts_.emplace(id, std::move(r));
+                    });
 }
 
 bool TDebitors::FilterRecord(const TRow& row)

@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <span>
 #include <map>
 #include <memory>
 #include <vector>
@@ -214,6 +215,17 @@ public:
     // The debts of every contract of the list's tables at the end of `date`, in CONTRACT_ID
     // order, from two ordered queries (contracts with their deposits, then all operations).
     void ForEachDebt(const QDate& date, const std::function<void(int id, const TwoSums& debt)>& visit);
+    // What the calculation needs of every contract of the list's tables that meets
+    // `contractCondition` (on the contract row C; empty: all), in CONTRACT_ID order, from two
+    // statements: the contracts with their deposits, then the operations (dated through `through`,
+    // all when it is invalid) of the contracts that meet `operationsCondition`, which must hold for
+    // at least those contracts (a cheaper, wider condition reads more rows, never fewer).
+    // `binds` fill the "?" of each condition in turn.
+    void ForEachContract(const QString& contractCondition, const QVariantList& contractBinds,
+                         const QString& operationsCondition, const QVariantList& operationsBinds,
+                         const QDate& through,
+                         const std::function<void(int id, const calc::ContractTerms& terms,
+                                                  std::span<const calc::Operation> ops)>& visit);
 
     const QString& ContractsTable() const { return contractsTable_; }
     const QString& InfoTable() const { return infoTable_; }
@@ -363,7 +375,10 @@ public:
 protected:
     TDebitors(TDatabase* db, QString contractsTable, QString infoTable, QString depositsTable,
               QString operationsTable);
-    // The union of the contracts with operations and those without.
+    // The open contracts whose last dated operation, or whose contract day when they have no
+    // operation at all, lies before the cutoff (`cutoff`: the parameter's marker).
+    QString DebitorsCondition(const QString& cutoff) const;
+    // One pass over the open contracts, the last operation day as a subquery.
     virtual QString DebitorsSelect() const;
     // The select list of both halves of the union.
     virtual QString DebitorsColumns() const;
@@ -380,6 +395,8 @@ private:
     QDate today_;
     bool stale_ = true;
     std::map<int, TRowDebt> rowDebts_;
+    // Reads and computes every row of the list at once.
+    void LoadRowDebts();
 };
 
 } // namespace zalogar

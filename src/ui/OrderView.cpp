@@ -846,17 +846,27 @@ void TViewContractsForm::FilterChange(bool fromStateGroup)
     if (!versionConfig_)
         return;
     const bool debtors = ContFilterButtons->checkedId() == 4;
-    if (fromStateGroup && debtors && !debtorsMode_) {
-        debtorsMode_ = true;
-        BindGrids(versionConfig_->Debitors()); // opens the debtor list
+    if (fromStateGroup && debtors) {
+        // The debtor list takes no filter, and the hidden contract list is read again, with the
+        // filter of the moment, only on the way back.
+        if (!debtorsMode_) {
+            debtorsMode_ = true;
+            BindGrids(versionConfig_->Debitors()); // opens the debtor list
+        }
+        return;
     }
-    if (fromStateGroup && !debtors) {
-        if (ContractsDS() != ContractList()->DataSet())
-            BindGrids(ContractList());
+    if (fromStateGroup && ContractsDS() != ContractList()->DataSet()) {
+        BuildFilter();
+        BindGrids(ContractList()); // opens the contract list with the filter
         if (debtorsMode_) {
             debtorsMode_ = false;
             versionConfig_->Debitors()->Close();
         }
+        return;
+    }
+    if (fromStateGroup && debtorsMode_) {
+        debtorsMode_ = false;
+        versionConfig_->Debitors()->Close();
     }
     ApplyFilter();
 }
