@@ -225,7 +225,8 @@ QString TClosedReport::MainSql(const TListVariant& v)
     // operation (by OP_ID) of the day of closing, also when a later-booked operation carries
     // another date; without one on that day it is 0 and 0. The base before it counts the
     // operations up to that day booked before it (before the last one up to that day when
-    // there was no payment on it).
+    // there was no payment on it). The operation ids are found first, so that the final
+    // payment is then read by its key.
     return Tables(v, QStringLiteral("select C.CONTRACT_ID, CL.CLIENT_NAME,\n") +
                          NumberColumn(v, QStringLiteral("C.CONTRACT_NUM, \n")) +
                          QStringLiteral("C.contract_date, C.contract_close,\n"
@@ -235,18 +236,21 @@ QString TClosedReport::MainSql(const TListVariant& v)
                          v.paidInterest +
                          QStringLiteral(", 0)/100.00 AS OP_PERC_SUM,\n"
                                         "(D.DEPOSIT_SUM - coalesce((select sum(E.OP_SUM) from %O E\n"
-                                        "    where E.DEPOSIT_ID = C.CONTRACT_ID and E.OP_DATE <= C.CONTRACT_CLOSE\n"
-                                        "      and E.OP_ID < coalesce(F.OP_ID, (select max(M.OP_ID) from %O M\n"
-                                        "          where M.DEPOSIT_ID = C.CONTRACT_ID and M.OP_DATE <= C.CONTRACT_CLOSE))\n"
-                                        "  ), 0)) / 100.00 AS BEFORE_OP_SUM\n"
-                                        "from %C C\n"
+                                        "    where E.DEPOSIT_ID = X.CONTRACT_ID and E.OP_DATE <= X.CONTRACT_CLOSE\n"
+                                        "      and E.OP_ID < coalesce(X.FINAL_ID, X.LAST_ID)), 0)) / 100.00 AS BEFORE_OP_SUM\n"
+                                        "from (select C0.CONTRACT_ID, C0.CONTRACT_CLOSE,\n"
+                                        "        (select max(O1.OP_ID) from %O O1 where O1.DEPOSIT_ID = C0.CONTRACT_ID\n"
+                                        "           and O1.OP_DATE = C0.CONTRACT_CLOSE) AS FINAL_ID,\n"
+                                        "        (select max(M.OP_ID) from %O M where M.DEPOSIT_ID = C0.CONTRACT_ID\n"
+                                        "           and M.OP_DATE <= C0.CONTRACT_CLOSE) AS LAST_ID\n"
+                                        "      from %C C0\n"
+                                        "      where C0.CONTRACT_STATE = 1\n"
+                                        "        and C0.CONTRACT_CLOSE between :StartDate and :EndDate) X\n"
+                                        "join %C C on C.CONTRACT_ID = X.CONTRACT_ID\n"
                                         "left join CLIENTS CL on CL.client_id = C.client_id\n"
                                         "left join %D D on D.contract_id = C.contract_id\n"
-                                        "left join %O F on F.OP_ID = (select max(O1.OP_ID) from %O O1\n"
-                                        "    where O1.deposit_id = C.contract_id and O1.OP_DATE = C.CONTRACT_CLOSE)\n"
-                                        "where C.CONTRACT_STATE = 1\n"
-                                        "      and C.CONTRACT_CLOSE between :StartDate and :EndDate\n"
-                                        "      and D.OFF_FLAG between 0 and :IsAll\n"
+                                        "left join %O F on F.OP_ID = X.FINAL_ID\n"
+                                        "where D.OFF_FLAG between 0 and :IsAll\n"
                                         "order by C.CONTRACT_ID"));
 }
 

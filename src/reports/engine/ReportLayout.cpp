@@ -29,6 +29,44 @@ const QFontMetricsF& Metrics(double pt, bool bold)
     return it->second;
 }
 
+// The sum of the characters' own advances: no shaping, so kerning is left out; -1 when the
+// text has characters outside the basic plane. Only used where the answer is clear by a
+// margin; near the edge the exact width decides.
+double RoughWidth(const QString& text, double pt, bool bold)
+{
+    static std::map<std::pair<int, bool>, QHash<char16_t, double>> advances;
+    QHash<char16_t, double>& cache = advances[{int(pt * 100), bold}];
+    const QFontMetricsF& fm = Metrics(pt, bold);
+    double w = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return -1;
+        auto it = cache.constFind(c.unicode());
+        if (it == cache.constEnd())
+            it = cache.insert(c.unicode(), fm.horizontalAdvance(c));
+        w += *it;
+    }
+    return w;
+}
+
+bool FitsRoughly(const QString& text, double width, double pt, bool bold)
+{
+    const double w = RoughWidth(text, pt, bold);
+    return w >= 0 && w * 1.05 + 1 <= width;
+}
+
+// Shaping is the dearest step of the layout: a text clearly narrower or clearly wider than the
+// room is answered without it.
+bool Fits(const QString& text, double width, double pt, bool bold)
+{
+    const double w = RoughWidth(text, pt, bold);
+    if (w >= 0 && w * 1.05 + 1 <= width)
+        return true;
+    if (w >= 0 && w * 0.95 - 1 > width)
+        return false;
+    return TReportLayout::TextWidth(text, pt, bold) <= width;
+}
+
 QString Key(const QString& source, const QString& field)
 {
     return source + QLatin1Char('.') + field;
@@ -453,11 +491,16 @@ QStringList TReportLayout::WrapText(const QString& text, double width, double po
     const QFontMetricsF& fm = Metrics(pointSize, bold);
     QStringList out;
     for (const QString& para : text.split(QLatin1Char('\n'))) {
+        // Most cells fit on one line: one measure (cached) instead of one per word.
+        if (Fits(para, width, pointSize, bold)) {
+            out << para;
+            continue;
+        }
         QString line;
         bool started = false;
         auto begin = [&](QString word) {
             // A word wider than the cell is broken where it reaches the edge.
-            while (word.size() > 1 && fm.horizontalAdvance(word) > width) {
+            while (word.size() > 1 && !Fits(word, width, pointSize, bold)) {
                 qsizetype n = 1;
                 while (n + 1 < word.size() && fm.horizontalAdvance(word.left(n + 1)) <= width)
                     ++n;
@@ -473,7 +516,7 @@ QStringList TReportLayout::WrapText(const QString& text, double width, double po
                 continue;
             }
             const QString candidate = line + QLatin1Char(' ') + word;
-            if (fm.horizontalAdvance(candidate) <= width) {
+            if (Fits(candidate, width, pointSize, bold)) {
                 line = candidate;
                 continue;
             }
@@ -496,6 +539,9 @@ void TReportLayout::LayoutText(TPreparedCell& cell)
 void TReportLayout::ShrinkToFit(TPreparedCell& cell)
 {
     const double avail = cell.rect.width() - 2 * kPadX;
+    if (std::all_of(cell.lines.cbegin(), cell.lines.cend(),
+                    [&](const QString& l) { return FitsRoughly(l, avail, cell.fontSize, cell.bold); }))
+        return;
     double widest = 0;
     for (const QString& l : cell.lines)
         widest = std::max(widest, TextWidth(l, cell.fontSize, cell.bold));
