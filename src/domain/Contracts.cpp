@@ -960,6 +960,105 @@ void TContracts::ForEachContract(
     }
 }
 
+std::vector<TContracts::TSoldContract> TContracts::SoldContracts(const QDate& from, const QDate& to)
+{
+    TDatabase* db = Database();
+    // One snapshot for both reads, so that the sales and their operations belong together.
+    std::optional<TTransactionGuard> tr;
+    if (!db->InTransaction())
+        tr.emplace(*db);
+
+    // What GetSaleDebt reads, for every sale of the period at once: the day of sale from the
+    // contracts table, the rates from the sale, the terms from the info view. A contract
+    // reopened after its sale keeps its sale row but is no longer sold.
+    const QString soldJoin = QStringLiteral(" join ") + contractsTable_ + QStringLiteral(" C on C.CONTRACT_ID = ");
+    const QString soldWhere = QStringLiteral(" where C.CONTRACT_STATE = 2 and C.CONTRACT_CLOSE between ? and ?");
+    struct TSaleRow
+    {
+        TSoldContract sale;
+        calc::ContractTerms terms;
+        int perc1 = 0;
+        int perc2 = 0;
+    };
+    std::vector<TSaleRow> rows;
+    {
+        QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_CLOSE, S.SALE_SUM, S.SALE_PERC1, "
+                                              "S.SALE_PERC2, I.CONTRACT_ID, I.CONTRACT_DATE, I.DEPOSIT_SUM, "
+                                              "I.DEPOSIT_PERC, ") +
+                                   PenaltyPercColumn(QStringLiteral("I.")) + QStringLiteral(", I.OFF_FLAG from SALES S") +
+                                   soldJoin + QStringLiteral("S.CONTRACT_ID join ") + infoTable_ +
+                                   QStringLiteral(" I on I.CONTRACT_ID = C.CONTRACT_ID") + soldWhere +
+                                   QStringLiteral(" order by C.CONTRACT_ID"),
+                               {from, to});
+        while (q.next()) {
+            TSaleRow r;
+            r.sale.id = q.value(0).toInt();
+            r.sale.saleDate = DateFromValue(q.value(1));
+            r.sale.saleSum = MoneyFromValue(q.value(2));
+            r.perc1 = q.value(3).toInt();
+            r.perc2 = q.value(4).toInt();
+            r.terms.contractDate = DayOf(DateFromValue(q.value(6)));
+            r.terms.depositSum = MoneyFromValue(q.value(7));
+            r.terms.depositPerc = static_cast<int>(MoneyFromValue(q.value(8)));
+            r.terms.penaltyPerc = static_cast<int>(MoneyFromValue(q.value(9)));
+            r.sale.offFlag = q.value(10).isNull() ? QVariant() : QVariant(q.value(10).toInt());
+            rows.push_back(r);
+        }
+        q.finish();
+    }
+
+    struct TOpRow
+    {
+        int contractId;
+        calc::Operation op;
+    };
+    std::vector<TOpRow> all;
+    {
+        QSqlQuery q = db->Exec(QStringLiteral("select O.DEPOSIT_ID, O.OP_ID, O.OP_DATE, O.OP_SUM, O.OP_PERC_SUM, ") +
+                                   PenaltySumColumn() + QStringLiteral(" from ") + operationsTable_ +
+                                   QStringLiteral(" O join SALES S on S.CONTRACT_ID = O.DEPOSIT_ID") + soldJoin +
+                                   QStringLiteral("O.DEPOSIT_ID") + soldWhere +
+                                   QStringLiteral(" and O.OP_DATE is not null"),
+                               {from, to});
+        while (q.next()) {
+            TOpRow r;
+            r.contractId = q.value(0).toInt();
+            r.op.opId = q.value(1).toInt();
+            r.op.opDate = DayOf(DateFromValue(q.value(2)));
+            r.op.opSum = MoneyFromValue(q.value(3));
+            r.op.opPercSum = MoneyFromValue(q.value(4));
+            r.op.opPenaltySum = MoneyFromValue(q.value(5));
+            all.push_back(r);
+        }
+        q.finish();
+    }
+    if (tr)
+        tr->Commit();
+    std::sort(all.begin(), all.end(), [](const TOpRow& a, const TOpRow& b) {
+        if (a.contractId != b.contractId)
+            return a.contractId < b.contractId;
+        if (a.op.opDate != b.op.opDate)
+            return a.op.opDate < b.op.opDate;
+        return a.op.opId < b.op.opId;
+    });
+
+    const calc::Calculator& calc = Calculator();
+    std::vector<TSoldContract> out;
+    out.reserve(rows.size());
+    std::vector<calc::Operation> ops;
+    auto next = all.cbegin();
+    for (TSaleRow& r : rows) {
+        ops.clear();
+        while (next != all.cend() && next->contractId < r.sale.id)
+            ++next;
+        for (; next != all.cend() && next->contractId == r.sale.id; ++next)
+            ops.push_back(next->op);
+        r.sale.settlement = calc.GetSaleDebt(r.terms, ops, DayOf(r.sale.saleDate), r.perc1, r.perc2);
+        out.push_back(r.sale);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TOperations
 

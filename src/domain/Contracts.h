@@ -227,6 +227,20 @@ public:
                          const std::function<void(int id, const calc::ContractTerms& terms,
                                                   std::span<const calc::Operation> ops)>& visit);
 
+    // A contract of this list's tables sold on `saleDate` with its settlement, as GetSaleDebt
+    // gives it, and the sale's price.
+    struct TSoldContract
+    {
+        int id = 0;
+        QDate saleDate;
+        QVariant offFlag;  // NULL when the contract has no deposit row
+        Money saleSum = 0;
+        TwoSums settlement;
+    };
+    // Every contract sold (state 2, with its sale row) on a day from `from` through `to`, in
+    // CONTRACT_ID order, from two queries in one snapshot instead of four statements a sale.
+    std::vector<TSoldContract> SoldContracts(const QDate& from, const QDate& to);
+
     const QString& ContractsTable() const { return contractsTable_; }
     const QString& InfoTable() const { return infoTable_; }
     const QString& DepositsTable() const { return depositsTable_; }

@@ -13,13 +13,13 @@ class TPenaltyReportsForm : public TReportsForm
 public:
     TPenaltyReportsForm(QWidget* owner, TDatabase* db);
 
-    void periodPercActExecute() override;
-    void periodPercDetActExecute() override;
 
 protected:
     TTab OpeningTab() const override { return PeriodPercDetTab; }
     std::unique_ptr<TSales> NewSales() const override;
     const TListVariant& ListVariant() const override;
+    std::unique_ptr<TInterestReport> NewPeriodPercReport() override;
+    std::unique_ptr<TInterestReport> NewPeriodPercDetReport() override;
 };
 
 } // namespace zalogar::report

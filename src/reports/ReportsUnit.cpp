@@ -4,6 +4,7 @@
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "reports/ReportErrors.h"
+#include "reports/PeriodPercData.h"
 #include "reports/ReportPeriod.h"
 
 #include <QAction>

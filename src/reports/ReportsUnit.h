@@ -31,6 +31,7 @@ class TSales;
 
 namespace zalogar::report {
 
+class TInterestReport;
 class TLogReport;
 class TStorageList;
 struct TListVariant;
@@ -166,6 +167,9 @@ protected:
     // The sales of this variant, settled by its replay (made on first use).
     virtual std::unique_ptr<TSales> NewSales() const;
     TSales& Sales();
+    // The variant's "Проценты за период" and its detailed form.
+    virtual std::unique_ptr<TInterestReport> NewPeriodPercReport();
+    virtual std::unique_ptr<TInterestReport> NewPeriodPercDetReport();
     // A report not built yet: says so instead of printing.
     [[noreturn]] void NotYetBuilt(TTab tab) const;
     // The tables and the first column of this variant's contract lists.
@@ -181,6 +185,8 @@ private:
     QWidget* LogPage();
     void AddButtons(QWidget* page, QBoxLayout* layout, TTab tab);
     void SetDefaultPeriods();
+    void PrintInterestReport(TTab tab, std::unique_ptr<TInterestReport>& report,
+                             std::unique_ptr<TInterestReport> (TReportsForm::*make)());
     void TabShown(int index);
     QString PlacementKey() const;
 
@@ -190,6 +196,8 @@ private:
     QPushButton* closeButtons_[TabCount] = {};
     QWidget* pages_[TabCount] = {};
     std::unique_ptr<TSales> sales_;
+    std::unique_ptr<TInterestReport> periodPerc_;
+    std::unique_ptr<TInterestReport> periodPercDet_;
     bool shown_ = false;
     // The storage list the grid shows and the log report with the tab's lists.
     std::shared_ptr<TStorageList> storage_;

@@ -8,6 +8,7 @@
 #include "domain/PenaltyContracts.h"
 #include "reports/OpsReportData.h"
 #include "reports/PeriodListsData.h"
+#include "reports/PeriodPercData.h"
 #include "reports/ToSaleReportUnit.h"
 #include "reports/engine/ReportRenderer.h"
 #include "reports/engine/TemplateLoader.h"
@@ -61,6 +62,11 @@ QString ReportHelp()
         "      Операции с базой данных: записи журнала за период (--agent: агенты, чьи ФИО начинаются\n"
         "      так; --table: имя таблицы, например CONTRACTS; --types: 1 добавление, 2 изменение,\n"
         "      3 удаление).\n"
+        "\n"
+        "  zalogar2-admin report periodPerc|periodPercDet ПУТЬ --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ\n"
+        "                 [--off] [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Проценты за период по дням (periodPerc) или по договорам (periodPercDet);\n"
+        "      --variant 2: проценты и штраф договоров со штрафом.\n"
         "\n"
         "Суммы и даты печатаются в русском формате. Для базы на сервере пароль администратора\n"
         "берется из файла (первая строка) или первой строкой со стандартного ввода.\n");
@@ -273,6 +279,37 @@ int PeriodList(const QString& name, const TReportArgs& a, QTextStream& out)
     return kOk;
 }
 
+// "Проценты за период" (detailed: by contract) of the variant, through the window's own code.
+int PeriodPerc(const TReportArgs& a, QTextStream& out, bool detailed)
+{
+    const QString name = detailed ? QStringLiteral("periodPercDet") : QStringLiteral("periodPerc");
+    Allow(a,
+          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--off"), QStringLiteral("--variant"),
+           QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          name);
+    const QDate from = DateArg(a, QStringLiteral("--from"));
+    const QDate to = DateArg(a, QStringLiteral("--to"));
+    const bool second = SecondVariant(a);
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    TContracts settlement(&db);
+    std::unique_ptr<report::TInterestReport> rep;
+    if (detailed && second)
+        rep = std::make_unique<report::TPenaltyPeriodPercDetReport>(&db);
+    else if (detailed)
+        rep = std::make_unique<report::TPeriodPercDetReport>(&db, &settlement);
+    else if (second)
+        rep = std::make_unique<report::TPenaltyPeriodPercReport>(&db);
+    else
+        rep = std::make_unique<report::TPeriodPercReport>(&db, &settlement);
+    rep->SetInputs(from, to, a.options.contains(QStringLiteral("--off")));
+    const report::TPreparedReport prepared = rep->Prepare();
+    WritePdf(prepared, prepared.templateName, rep->Query().RowCount(), pdf, out);
+    return kOk;
+}
+
 int Storage(const TReportArgs& a, QTextStream& out)
 {
     Allow(a, {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
@@ -347,8 +384,10 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return Storage(a, out);
         if (name == QLatin1String("log"))
             return Log(a, out);
+        if (name == QLatin1String("periodPerc") || name == QLatin1String("periodPercDet"))
+            return PeriodPerc(a, out, name == QLatin1String("periodPercDet"));
         throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
-                                          "closed, saled, storage, log)")
+                                          "closed, saled, storage, log, periodPerc, periodPercDet)")
                                .arg(name));
     } catch (const EReportUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"

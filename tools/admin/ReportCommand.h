@@ -10,6 +10,8 @@
 //   report storage PATH [--variant 1|2] --pdf FILE [...]
 //   report log PATH --from DD.MM.YYYY --to DD.MM.YYYY [--agent NAME] [--table TABLE]
 //                       [--types 1,2,3] --pdf FILE [...]
+//   report periodPerc|periodPercDet PATH --from DD.MM.YYYY --to DD.MM.YYYY [--off] [--variant 1|2]
+//                       --pdf FILE [--user ADMIN] [--password-file FILE]
 
 #include <optional>
 

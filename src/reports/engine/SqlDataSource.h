@@ -34,6 +34,11 @@ public:
         if (pos_ < RowCount())
             ++pos_;
     }
+    void Prior()
+    {
+        if (pos_ > 0)
+            --pos_;
+    }
     bool Eof() const override { return pos_ >= RowCount(); }
     // Column names compare without case, as the database treats unquoted names.
     QVariant FieldValue(const QString& name) const override;
