@@ -1,6 +1,7 @@
 // zalogar2-admin report: both reports to PDF from a database file, without a display, through
 // the program's templates; the printed text read back from the PDF.
 
+#include "PeriodPercFixture.h"
 #include "ReportFixture.h"
 
 #include <QFile>
@@ -235,6 +236,58 @@ TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
         EXPECT_TRUE(r.err.contains(c.mentions)) << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf)) << c.name;
     }
+}
+
+TEST_F(AdminReportTest, InterestReceivedOfEachVariantAndKind)
+{
+    auto t = TTestDatabase::Embedded(QStringLiteral("admin-periodperc"));
+    SeedPeriodPercDb(t->Db());
+    t->Db().Disconnect();
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QString templateName;
+        QStringList printed;
+        QStringList absent;
+    };
+    const QString off = QStringLiteral("--off");
+    const QStringList second = {QStringLiteral("--variant"), QStringLiteral("2")};
+    const Case cases[] = {
+        {"periodPerc", {}, QStringLiteral("periodPercReport"),
+         {QStringLiteral("05.03.2003 70,00 150,00 220,00"), QStringLiteral("31.03.2003"),
+          QStringLiteral("Итого 70,00 285,00 355,00 -200,00 1000,00 800,00")},
+         {}},
+        {"periodPercDet", {off}, QStringLiteral("periodPercOffDetReport"),
+         {QStringLiteral("Итого за 15.03.2003"), QStringLiteral("303")},
+         {QStringLiteral("302"), QStringLiteral("Н - Сумма")}},
+        {"periodPerc", second, QStringLiteral("penalty_periodPercReport"),
+         {QStringLiteral("Получено штрафа за период"), QStringLiteral("18.03.2003 0,00 0,00 0,00 7,50 0,00 7,50")},
+         {}},
+        {"periodPercDet", second + QStringList{off}, QStringLiteral("penalty_periodPercOffDetReport"),
+         {QStringLiteral("Ш-401 Иванов Иван Иванович 20,00 20,00 5,00 5,00")},
+         {QStringLiteral("Ш-402")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateName.toStdString());
+        const QString pdf = Pdf(QString::fromLatin1(c.name));
+        const TRun r = Admin(QStringList{QStringLiteral("report"), QString::fromLatin1(c.name), t->Name(),
+                                         QStringLiteral("--from"), QStringLiteral("01.03.2003"), QStringLiteral("--to"),
+                                         QStringLiteral("31.03.2003")} +
+                             c.args + QStringList{QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.templateName + QStringLiteral(", 1 стр."))) << r.out.toStdString();
+        const QString text = Text(pdf);
+        for (const QString& s : c.printed)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+    const TRun bad = Admin({QStringLiteral("report"), QStringLiteral("periodPerc"), t->Name(), QStringLiteral("--from"),
+                            QStringLiteral("01.03.2003"), QStringLiteral("--to"), QStringLiteral("31.03.2003"),
+                            QStringLiteral("--contract"), QStringLiteral("301"), QStringLiteral("--pdf"), Pdf("bad")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("--contract"))) << bad.err.toStdString();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The period reports window of both variants: tabs, inputs, defaults, placement and printing.
 
+#include "PeriodPercFixture.h"
 #include "ReportFixture.h"
 
 #include "domain/Clock.h"
 #include "reports/PenaltyReportsUnit.h"
 #include "reports/ReportErrors.h"
+#include "reports/engine/ReportPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,10 +18,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace zalogar;
 using namespace zalogar::report;
@@ -39,9 +43,8 @@ protected:
     void TearDown() override { SetReportErrorSink(previousSink_); }
 
     // The window of the variant under test (the parameter: second variant).
-    std::unique_ptr<TReportsForm> NewForm() const
+    std::unique_ptr<TReportsForm> NewForm(TDatabase* db = &test::TReportDb::Db()) const
     {
-        TDatabase* db = &test::TReportDb::Db();
         if (GetParam())
             return std::make_unique<TPenaltyReportsForm>(nullptr, db);
         return std::make_unique<TReportsForm>(nullptr, db);
@@ -215,6 +218,58 @@ TEST_P(ReportsFormTest, PositionAndSizeAreKeptBetweenOpenings)
     auto again = NewForm();
     again->show();
     EXPECT_EQ(again->geometry(), placed);
+}
+
+// Presses "Печать" and closes the preview it opens; the prepared report it showed.
+std::optional<TPreparedReport> PrintToPreview(QPushButton* print)
+{
+    std::optional<TPreparedReport> shown;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* preview = qobject_cast<TReportPreviewForm*>(QApplication::activeModalWidget())) {
+            shown = preview->Report();
+            preview->reject();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(print, Qt::LeftButton);
+    poll.stop();
+    return shown;
+}
+
+TEST_P(ReportsFormTest, PrintOfTheInterestTabsReachesThePreviewWithTheTabsInputs)
+{
+    auto form = NewForm(&test::TPeriodPercDb::Db());
+    form->show();
+    const QString prefix = GetParam() ? QStringLiteral("penalty_") : QString();
+    for (const auto tab : {TReportsForm::PeriodPercTab, TReportsForm::PeriodPercDetTab}) {
+        SCOPED_TRACE(int(tab));
+        form->PageControl->setCurrentIndex(tab);
+        const TPeriodInputs& in = form->Inputs(tab);
+        in.StartDateEdit->setDate(QDate(2003, 3, 1));
+        in.EndDateEdit->setDate(QDate(2003, 3, 31));
+        const bool daily = tab == TReportsForm::PeriodPercTab;
+
+        const std::optional<TPreparedReport> all = PrintToPreview(form->PrintButton(tab));
+        ASSERT_TRUE(all.has_value());
+        EXPECT_EQ(all->templateName, prefix + (daily ? QStringLiteral("periodPercReport") : QStringLiteral("periodPercDetReport")));
+        const QString allText = test::GoldenText(*all);
+        // The tab's period: the daily report has its last day, the detailed one its sale day.
+        EXPECT_TRUE(allText.contains(daily ? QStringLiteral("31.03.2003") : QStringLiteral("Итого за 15.03.2003")))
+            << allText.toStdString();
+        EXPECT_FALSE(allText.contains(QStringLiteral(".04.2003"))) << allText.toStdString();
+
+        // Only the "O" box changes: the second print is the O-only form.
+        in.OffCheck->setChecked(true);
+        const std::optional<TPreparedReport> oOnly = PrintToPreview(form->PrintButton(tab));
+        ASSERT_TRUE(oOnly.has_value());
+        EXPECT_EQ(oOnly->templateName,
+                  prefix + (daily ? QStringLiteral("periodPercOffReport") : QStringLiteral("periodPercOffDetReport")));
+        EXPECT_NE(test::GoldenText(*oOnly), allText);
+        in.OffCheck->setChecked(false);
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
