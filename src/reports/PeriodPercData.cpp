@@ -228,7 +228,7 @@ TPenaltyPeriodPercReport::TPenaltyPeriodPercReport(TDatabase* db) : TDailyIntere
 
 QString TPenaltyPeriodPercReport::TemplateName() const
 {
-    return OffOnly() ? QStringLiteral("penalty_periodPercOffReport") : QStringLiteral("penalty_periodPercReport");
+    return OffOnly() ? QStringLiteral("PenaltyPeriodPercOffReport") : QStringLiteral("PenaltyPeriodPercReport");
 }
 
 QStringList TPenaltyPeriodPercReport::ExtraFields() const
@@ -381,7 +381,7 @@ TPenaltyPeriodPercDetReport::TPenaltyPeriodPercDetReport(TDatabase* db)
 
 QString TPenaltyPeriodPercDetReport::TemplateName() const
 {
-    return OffOnly() ? QStringLiteral("penalty_periodPercOffDetReport") : QStringLiteral("penalty_periodPercDetReport");
+    return OffOnly() ? QStringLiteral("PenaltyPeriodPercOffDetReport") : QStringLiteral("PenaltyPeriodPercDetReport");
 }
 
 QStringList TPenaltyPeriodPercDetReport::Fields() const

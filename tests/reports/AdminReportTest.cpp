@@ -261,10 +261,10 @@ TEST_F(AdminReportTest, InterestReceivedOfEachVariantAndKind)
         {"periodPercDet", {off}, QStringLiteral("periodPercOffDetReport"),
          {QStringLiteral("Итого за 15.03.2003"), QStringLiteral("303")},
          {QStringLiteral("302"), QStringLiteral("Н - Сумма")}},
-        {"periodPerc", second, QStringLiteral("penalty_periodPercReport"),
+        {"periodPerc", second, QStringLiteral("PenaltyPeriodPercReport"),
          {QStringLiteral("Получено штрафа за период"), QStringLiteral("18.03.2003 0,00 0,00 0,00 7,50 0,00 7,50")},
          {}},
-        {"periodPercDet", second + QStringList{off}, QStringLiteral("penalty_periodPercOffDetReport"),
+        {"periodPercDet", second + QStringList{off}, QStringLiteral("PenaltyPeriodPercOffDetReport"),
          {QStringLiteral("Ш-401 Иванов Иван Иванович 20,00 20,00 5,00 5,00")},
          {QStringLiteral("Ш-402")}},
     };
@@ -276,7 +276,7 @@ TEST_F(AdminReportTest, InterestReceivedOfEachVariantAndKind)
                                          QStringLiteral("31.03.2003")} +
                              c.args + QStringList{QStringLiteral("--pdf"), pdf});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(c.templateName + QStringLiteral(", 1 стр."))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.templateName + QStringLiteral(" (1 стр."))) << r.out.toStdString();
         const QString text = Text(pdf);
         for (const QString& s : c.printed)
             EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();

@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TGoldenCase{"periodPercOffReport", false, false, true},
                       TGoldenCase{"periodPercDetReport", false, true, false},
                       TGoldenCase{"periodPercOffDetReport", false, true, true},
-                      TGoldenCase{"penalty_periodPercReport", true, false, false},
-                      TGoldenCase{"penalty_periodPercOffReport", true, false, true},
-                      TGoldenCase{"penalty_periodPercDetReport", true, true, false},
-                      TGoldenCase{"penalty_periodPercOffDetReport", true, true, true}),
+                      TGoldenCase{"PenaltyPeriodPercReport", true, false, false},
+                      TGoldenCase{"PenaltyPeriodPercOffReport", true, false, true},
+                      TGoldenCase{"PenaltyPeriodPercDetReport", true, true, false},
+                      TGoldenCase{"PenaltyPeriodPercOffDetReport", true, true, true}),
     [](const ::testing::TestParamInfo<TGoldenCase>& i) { return std::string(i.param.golden); });
 
 TEST_F(PeriodPercTest, EveryDayOfTheMonthIsARowAlsoWithoutOperations)

@@ -242,7 +242,11 @@ TEST_P(ReportsFormTest, PrintOfTheInterestTabsReachesThePreviewWithTheTabsInputs
 {
     auto form = NewForm(&test::TPeriodPercDb::Db());
     form->show();
-    const QString prefix = GetParam() ? QStringLiteral("penalty_") : QString();
+    // The second variant's templates carry the prefix "Penalty".
+    auto name = [](const char* base) {
+        const QString n = QString::fromLatin1(base);
+        return GetParam() ? QStringLiteral("Penalty") + n.left(1).toUpper() + n.mid(1) : n;
+    };
     for (const auto tab : {TReportsForm::PeriodPercTab, TReportsForm::PeriodPercDetTab}) {
         SCOPED_TRACE(int(tab));
         form->PageControl->setCurrentIndex(tab);
@@ -253,7 +257,7 @@ TEST_P(ReportsFormTest, PrintOfTheInterestTabsReachesThePreviewWithTheTabsInputs
 
         const std::optional<TPreparedReport> all = PrintToPreview(form->PrintButton(tab));
         ASSERT_TRUE(all.has_value());
-        EXPECT_EQ(all->templateName, prefix + (daily ? QStringLiteral("periodPercReport") : QStringLiteral("periodPercDetReport")));
+        EXPECT_EQ(all->templateName, name(daily ? "periodPercReport" : "periodPercDetReport"));
         const QString allText = test::GoldenText(*all);
         // The tab's period: the daily report has its last day, the detailed one its sale day.
         EXPECT_TRUE(allText.contains(daily ? QStringLiteral("31.03.2003") : QStringLiteral("Итого за 15.03.2003")))
@@ -264,8 +268,7 @@ TEST_P(ReportsFormTest, PrintOfTheInterestTabsReachesThePreviewWithTheTabsInputs
         in.OffCheck->setChecked(true);
         const std::optional<TPreparedReport> oOnly = PrintToPreview(form->PrintButton(tab));
         ASSERT_TRUE(oOnly.has_value());
-        EXPECT_EQ(oOnly->templateName,
-                  prefix + (daily ? QStringLiteral("periodPercOffReport") : QStringLiteral("periodPercOffDetReport")));
+        EXPECT_EQ(oOnly->templateName, name(daily ? "periodPercOffReport" : "periodPercOffDetReport"));
         EXPECT_NE(test::GoldenText(*oOnly), allText);
         in.OffCheck->setChecked(false);
     }
