@@ -65,6 +65,7 @@ TContractInfoFrame::TContractInfoFrame(QWidget* owner) : QWidget(owner)
     Label2->setObjectName(QStringLiteral("Label2"));
     TotalLabel = Figure();
     TotalLabel->setObjectName(QStringLiteral("TotalLabel"));
+    figureLabels_ = {Label1, Label2, TotalLabel};
     figures_->addWidget(new QLabel(QStringLiteral("Осн сумма")), 1, 0);
     figures_->addWidget(Label1, 1, 1);
     figures_->addWidget(new QLabel(QStringLiteral("Проценты")), 2, 0);
@@ -114,6 +115,7 @@ QLabel* TContractInfoFrame::AddFigureLine(const QString& caption)
     delete totalCaption;
     delete total;
     QLabel* figure = Figure();
+    figureLabels_ << figure;
     figures_->addWidget(new QLabel(caption), totalRow_, 0);
     figures_->addWidget(figure, totalRow_, 1);
     ++totalRow_;
@@ -130,23 +132,52 @@ void TContractInfoFrame::ShowContractRow()
     DBText3->setText(row ? ds->Text(QStringLiteral("CLIENT_NAME")) : QString());
 }
 
+void TContractInfoFrame::Clear()
+{
+    DBText2->clear();
+    DBText3->clear();
+    for (QLabel* figure : figureLabels_)
+        figure->clear();
+}
+
 int TContractInfoFrame::PrepareRefresh()
 {
+    // The figures follow the row the panel names, in the list the main window shows (the
+    // contract list, or the debtor list in debtor mode). Contracts() only computes: its own list
+    // may stay closed after a write, which closes every list, while the debtor list is reopened.
     TContracts* contracts = Contracts();
-    if (!contracts || !contracts->DataSet() || !contracts->DataSet()->Active())
+    TDataSet* ds = ContractsDS();
+    if (!contracts || !ds || !ds->Active()) {
+        Clear();
         return -1;
+    }
     if (DebtDateEdit->IsEmpty() || !DebtDateEdit->Date().isValid()) {
-        if (!DebtDateEdit->IsEmpty())
-            return -1; // a date still being typed
+        if (!DebtDateEdit->IsEmpty()) {
+            // A date still being typed: no figures until it is whole.
+            Clear();
+            ShowContractRow();
+            return -1;
+        }
         refreshing_ = true;
         DebtDateEdit->SetDate(TClock::Today());
         refreshing_ = false;
     }
     ShowContractRow();
-    TDataSet* ds = ContractsDS();
-    if (!ds || !ds->Active() || ds->IsEmpty())
+    if (ds->IsEmpty())
         return 0;
     return ds->Value(QStringLiteral("CONTRACT_ID")).toInt();
+}
+
+TwoSums TContractInfoFrame::DebtOf(int id, const TwoSums& none)
+{
+    if (id == 0)
+        return none; // no contract row (an empty list): nothing is owed
+    try {
+        return Contracts()->GetDebt(DebtDateEdit->Date(), id, false);
+    } catch (...) {
+        Clear();
+        throw;
+    }
 }
 
 void TContractInfoFrame::RefreshDebt()
@@ -154,8 +185,7 @@ void TContractInfoFrame::RefreshDebt()
     const int id = PrepareRefresh();
     if (id < 0)
         return;
-    // No contract row (an empty list): nothing is owed, rather than an error at every keystroke.
-    const TwoSums d = id > 0 ? Contracts()->GetDebt(DebtDateEdit->Date(), id, false) : TwoSums(0, 0);
+    const TwoSums d = DebtOf(id, TwoSums(0, 0));
     Label1->setText(FormatFigure(d.Base()));
     Label2->setText(FormatFigure(d.Perc()));
     TotalLabel->setText(FormatFigure(d.Base() + d.Perc()));
@@ -179,7 +209,7 @@ void TPenaltyContractInfoFrame::RefreshDebt()
     const int id = PrepareRefresh();
     if (id < 0)
         return;
-    const TwoSums d = id > 0 ? Contracts()->GetDebt(DebtDateEdit->Date(), id, false) : TwoSums(0, 0, 0);
+    const TwoSums d = DebtOf(id, TwoSums(0, 0, 0));
     Label1->setText(FormatFigure(d.Base()));
     Label2->setText(FormatFigure(d.Perc()));
     Label3->setText(FormatFigure(d.Penalty()));

@@ -3,6 +3,7 @@
 // the end of a chosen day (today unless another day is chosen). One class per variant; the
 // second adds the penalty line.
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +14,10 @@ class QLabel;
 namespace zalogar {
 class TContracts;
 class TDataSet;
+namespace calc {
+class TwoSums;
+}
+using calc::TwoSums;
 }
 
 namespace zalogar::ui {
@@ -33,6 +38,9 @@ public:
     virtual void RefreshDebt();
     // Shows number and client of the current contract row.
     void ShowContractRow();
+    // Empties number, client and figures: the panel shows nothing rather than figures that may
+    // belong to another contract (no list open, the connection lost).
+    void Clear();
 
     QLabel* DBText2;   // CONTRACT_NUM
     QLabel* DBText3;   // CLIENT_NAME
@@ -47,8 +55,11 @@ protected:
     // Inserts a figure line before the total (the second variant's penalty).
     QLabel* AddFigureLine(const QString& caption);
     // Checks the sources, fills in today when no date is chosen; the id of the current row
-    // (0 when there is none), or -1 when nothing is to be computed.
+    // (0 when there is none), or -1 when nothing is to be computed (the panel is then cleared).
     int PrepareRefresh();
+    // The debt of the row at the chosen date; on failure the panel is cleared and the error
+    // goes on to the caller.
+    TwoSums DebtOf(int id, const TwoSums& none);
 
 private:
     void DebtDateEditChange();
@@ -56,6 +67,7 @@ private:
     std::function<TContracts*()> contracts_;
     std::function<TDataSet*()> contractsDS_;
     QGridLayout* figures_;
+    QList<QLabel*> figureLabels_;
     int totalRow_ = 0;
     bool refreshing_ = false;
 };

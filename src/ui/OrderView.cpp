@@ -787,8 +787,13 @@ void TViewContractsForm::ContractRowChanged()
 void TViewContractsForm::ContractRowShown()
 {
     UpdateContractLabels();
-    if (infoFrame_)
+    if (!infoFrame_)
+        return;
+    TDataSet* ds = ContractsDS();
+    if (ds && ds->Active())
         infoFrame_->ShowContractRow();
+    else
+        infoFrame_->Clear(); // no row is named: no figures either
 }
 
 void TViewContractsForm::UpdateContractLabels()

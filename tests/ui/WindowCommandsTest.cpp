@@ -3,6 +3,7 @@
 
 #include "UiFixture.h"
 
+#include "data/Books.h"
 #include "data/DataSet.h"
 #include "data/Errors.h"
 #include "domain/Clock.h"
@@ -14,14 +15,22 @@
 #include "reports/ToSaleReportUnit.h"
 #include "shell/Version.h"
 #include "ui/ContractCommands.h"
+#include "ui/BookForm.h"
+#include "ui/ContractInfoFrame.h"
 #include "ui/DBGrid.h"
+#include "ui/Money.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/DialogBoxes.h"
+#include "ui/dialogs/OrderEditForm.h"
 #include "ui/dialogs/SaleForm.h"
 #include "ui/dialogs/ToSaleForm.h"
+#include "ui/widgets/NumberEdit.h"
+
+#include "demo/DemoSeed.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +163,131 @@ protected:
     }
 
     void ShowAllStates() { w_->ContFilterButtons->button(0)->click(); }
+
+    // A contract of the first variant without operations, issued daysAgo days before today.
+    void AddContract(int id, const QString& num, Money sum, int daysAgo)
+    {
+        TDatabase& d = db_->Db();
+        d.Exec(QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, "
+                              "CONTRACT_NUM) values (?, (select min(CLIENT_ID) from CLIENTS), (select min(AGENT_ID) "
+                              "from AGENTS), ?, 0, ?)"),
+               {id, Today.addDays(-daysAgo), num});
+        d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, SUBJECT_PRICE, "
+                              "DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (?, ?, 1000, 100, ?, 'Цепь', 0, "
+                              "(select min(PLACE_ID) from PLACES))"),
+               {id, qlonglong(sum), qlonglong(sum * 2)});
+    }
+
+    // The panel names the current row of the list shown and shows that contract's debt today.
+    void ExpectPanelShowsTheRow(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        ui::TContractInfoFrame* f = w_->InfoFrame();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(w_->ContractsDS()->Active());
+        const int id = w_->CurrentContractId();
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(f->DBText2->text(), w_->ContractsDS()->Text(QStringLiteral("CONTRACT_NUM")));
+        EXPECT_EQ(f->DBText3->text(), w_->ContractsDS()->Text(QStringLiteral("CLIENT_NAME")));
+        const TwoSums d = w_->VersionConfig()->Contracts()->GetDebt(Today, id);
+        EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
+        EXPECT_EQ(f->Label2->text(), ui::FormatFigure(d.Perc()));
+        EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+    }
+
+    // In debtor mode, every command that writes and a book window that stores and closes:
+    // after each the panel shows the debt of the row it names.
+    void DebtorModeWriteSequence()
+    {
+        ui::TViewContractsForm& w = *w_;
+        w.ContFilterButtons->button(4)->click();
+        ASSERT_EQ(w.ContractsDS(), w.VersionConfig()->Debitors()->DataSet());
+        ASSERT_GE(w.ContractsDS()->RecordCount(), 4);
+        ExpectPanelShowsTheRow("debtors shown");
+        w.ContractsDS()->SetRecNo(2);
+        ExpectPanelShowsTheRow("second debtor");
+
+        onShow_ = [](QDialog& d) {
+            if (auto* f = dynamic_cast<ui::TOrderEditForm*>(&d))
+                f->SaveBtnClick();
+        };
+        w.EditContractAct->trigger();
+        ExpectPanelShowsTheRow("contract edited");
+
+        const QString client = db_->Db().Scalar(QStringLiteral("select min(CLIENT_NAME) from CLIENTS")).toString();
+        const QString place = db_->Db().Scalar(QStringLiteral("select min(PLACE_NAME) from PLACES")).toString();
+        onShow_ = [&](QDialog& d) {
+            auto* f = dynamic_cast<ui::TOrderEditForm*>(&d);
+            ASSERT_NE(f, nullptr);
+            f->NumEdit->setText(QStringLiteral("НОВ-1"));
+            f->ClientEdit->setText(client);
+            f->PlaceEdit->setText(place);
+            QTest::keyClicks(f->SubjPriceEdit, QStringLiteral("3000"));
+            QTest::keyClicks(f->DepositSumEdit, QStringLiteral("1000"));
+            QTest::keyClicks(f->PercEdit, QStringLiteral("3"));
+            QTest::keyClicks(f->DollarPriceEdit, QStringLiteral("90"));
+            f->SubjEdit->setText(QStringLiteral("Часы"));
+            f->SaveBtnClick();
+        };
+        w.CreateContractAct->trigger();
+        ASSERT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_NUM = 'НОВ-1'")), 1);
+        ExpectPanelShowsTheRow("contract added");
+
+        // A payment of the whole debt closes the contract: it leaves the debtor list.
+        const int paid = w.CurrentContractId();
+        const TwoSums owed = w.VersionConfig()->Contracts()->GetDebt(Today, paid);
+        onShow_ = [&](QDialog& d) {
+            auto* f = dynamic_cast<ui::TAddOpForm*>(&d);
+            ASSERT_NE(f, nullptr);
+            f->OpTypeCombo->setCurrentIndex(ui::TAddOpForm::Repayment);
+            QTest::keyClicks(f->SumEdit, ui::TNumberEdit::Plain(owed.Base() + owed.Perc()));
+            answers_ = {true};
+            f->AddBtnClick();
+        };
+        w.AddOpAct->trigger();
+        ASSERT_EQ(Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ") +
+                        QString::number(paid)),
+                  1);
+        ExpectPanelShowsTheRow("contract closed by a payment");
+
+        const int sold = w.CurrentContractId();
+        onShow_ = [&](QDialog& d) {
+            auto* f = dynamic_cast<ui::TSaleForm*>(&d);
+            ASSERT_NE(f, nullptr);
+            QTest::keyClicks(f->SumEdit, QStringLiteral("5000"));
+            answers_ = {true};
+            f->AddBtnClick();
+        };
+        w.AddSaleAct->trigger();
+        ASSERT_EQ(Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ") +
+                        QString::number(sold)),
+                  2);
+        ExpectPanelShowsTheRow("contract sold");
+
+        const int deleted = w.CurrentContractId();
+        answers_ = {true};
+        w.DeleteContractAct->trigger();
+        ASSERT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_ID = ") + QString::number(deleted)),
+                  0);
+        ExpectPanelShowsTheRow("contract deleted");
+
+        // A book window that stores a row (which closes every list) and is closed.
+        w.ContractsDS()->SetRecNo(2);
+        ui::TBookForm* book = w.OpenBook(w.Clients());
+        ASSERT_NE(book, nullptr);
+        TDataSet* clients = w.Clients()->DataSet();
+        clients->SetValue(QStringLiteral("CLIENT_PHONE"), QStringLiteral("555-01"));
+        clients->ApplyUpdates();
+        EXPECT_FALSE(w.VersionConfig()->Contracts()->DataSet()->Active());
+        book->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ExpectPanelShowsTheRow("book window closed");
+        onShow_ = {};
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(std::none_of(boxTexts_.begin(), boxTexts_.end(),
+                                 [](const QString& t) { return t.startsWith(QStringLiteral("error")); }))
+            << boxTexts_.join(QLatin1Char('\n')).toStdString();
+    }
     void SelectContract(int id) { ASSERT_TRUE(w_->ContractsDS()->Locate(QStringLiteral("CONTRACT_ID"), id)); }
     int Count(const QString& sql) { return db_->Db().Scalar(sql).toInt(); }
     QStringList Errors() const { return program_->Errors.Texts; }
@@ -426,6 +560,36 @@ TEST_F(WindowCommandsTest, ReportErrorsReachTheProgramsErrorDisplay)
     report::ShowReportError(&w, std::make_exception_ptr(Exception(QStringLiteral("нет данных"))));
     ASSERT_EQ(Errors().size(), 2);
     EXPECT_TRUE(Errors()[1].contains(QStringLiteral("нет данных"))) << Errors()[1].toStdString();
+}
+
+TEST_F(WindowCommandsTest, InDebtorModeThePanelShowsTheDebtOfTheRowItNamesAfterEveryWrite)
+{
+    // Four debtors with different debts: two months and more without a payment.
+    AddContract(3001, QStringLiteral("Д-1"), 100000, 60);
+    AddContract(3002, QStringLiteral("Д-2"), 250000, 75);
+    AddContract(3003, QStringLiteral("Д-3"), 400000, 90);
+    AddContract(3004, QStringLiteral("Д-4"), 70000, 120);
+    AddContract(3005, QStringLiteral("Д-5"), 90000, 150);
+    Window(master_);
+    DebtorModeWriteSequence();
+}
+
+// The same sequence on a large demo database when one is asked for (ZALOGAR_DEBT_PANEL_CONTRACTS
+// gives the number of contracts; the test is skipped otherwise: seeding takes minutes).
+TEST_F(WindowCommandsTest, InDebtorModeThePanelFollowsTheRowOnALargeDemoDatabase)
+{
+    const int contracts = qEnvironmentVariableIntValue("ZALOGAR_DEBT_PANEL_CONTRACTS");
+    if (contracts <= 0)
+        GTEST_SKIP() << "ZALOGAR_DEBT_PANEL_CONTRACTS not set";
+    db_ = TTestDatabase::Embedded(QStringLiteral("bigpanel"));
+    TDemoSeedOptions o;
+    o.contracts = contracts;
+    o.endDate = Today;
+    TDemoSeed::Run(db_->Db(), o);
+    master_ = db_->AddAgent(QStringLiteral("master"), 1, Password);
+    UseVariant(1);
+    Window(master_);
+    DebtorModeWriteSequence();
 }
 
 } // namespace
