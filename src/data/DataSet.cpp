@@ -220,6 +220,11 @@ QString TDataSet::PositionalSql(const QString& sql, QStringList* names)
     return ToPositional(sql, names);
 }
 
+int TDataSet::MaxLength(const QString&) const
+{
+    return 0;
+}
+
 std::vector<int> TDataSet::MapFields(std::vector<TFieldDef>& resultFields)
 {
     // Repeated names (two tables' "*") get a suffix, so every field is reachable by name.
@@ -946,6 +951,15 @@ void TTableDataSet::BeforeRead()
 void TTableDataSet::AddField(const TFieldDef& field)
 {
     attached_.push_back(field);
+}
+
+int TTableDataSet::MaxLength(const QString& field) const
+{
+    if (!Database() || !Database()->Connected())
+        return 0;
+    const auto& lengths = Database()->ColumnLengths(tableName_);
+    auto it = lengths.find(field);
+    return it == lengths.end() ? 0 : it->second;
 }
 
 std::vector<int> TTableDataSet::MapFields(std::vector<TFieldDef>& resultFields)

@@ -126,6 +126,9 @@ public:
     TDataSet& operator=(const TDataSet&) = delete;
 
     TDatabase* Database() const { return db_; }
+    // The declared length of the text column a field is stored in; 0 when the dataset stores
+    // no such column (a query) or it is no text.
+    virtual int MaxLength(const QString& field) const;
 
     // The statement; named parameters are written ":NAME". Changing it does not reopen.
     void SetSql(const QString& sql) { sql_ = sql; }
@@ -331,6 +334,7 @@ public:
     TTableDataSet(const QString& tableName, TDatabase* db, QObject* parent = nullptr);
 
     const QString& TableName() const { return tableName_; }
+    int MaxLength(const QString& field) const override;
     // Orders the rows by the columns of that index (empty: no order). On an open table the
     // rows are read again; with pending edits they are sorted in memory instead, so that
     // nothing typed is lost.

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QLineEdit>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -60,6 +61,19 @@ class TNumberDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // A text cell takes at most its column's declared length.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto* model = qobject_cast<const TDataSetModel*>(index.model());
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && model && model->DataSet()) {
+            if (const int length = model->DataSet()->MaxLength(model->Column(index.column()).FieldName); length > 0)
+                line->setMaxLength(length);
+        }
+        return editor;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override

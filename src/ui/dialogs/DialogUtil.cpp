@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogUtil.h"
 
 #include "data/DBRecord.h"
+#include "data/Database.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Money.h"
 #include "ui/dialogs/EditContext.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <cmath>
@@ -34,6 +37,45 @@ void CheckFits(std::int64_t value, QWidget* control, const QString& caption)
 void CheckFits(TNumberEdit* edit, const QString& caption)
 {
     CheckFits(edit->Value(), edit, caption);
+}
+
+int ColumnLength(const TEditContext& context, const QString& table, const QString& column)
+{
+    if (!context.Database || !context.Database->Connected())
+        return 0;
+    try {
+        const auto& lengths = context.Database->ColumnLengths(table);
+        auto it = lengths.find(column);
+        return it == lengths.end() ? 0 : it->second;
+    } catch (const EDatabaseError&) {
+        return 0;
+    }
+}
+
+void LimitToColumn(QLineEdit* edit, const TEditContext& context, const QString& table, const QString& column)
+{
+    if (const int length = ColumnLength(context, table, column); length > 0)
+        edit->setMaxLength(length);
+}
+
+void LimitLength(QPlainTextEdit* memo, int maxLength)
+{
+    memo->setProperty("maxLength", maxLength);
+    if (maxLength <= 0)
+        return;
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, maxLength] {
+        const QString text = memo->toPlainText();
+        const int excess = static_cast<int>(text.size()) - maxLength;
+        if (excess <= 0)
+            return;
+        // What went in last ends at the cursor; a text set as a whole loses its end.
+        QTextCursor cursor = memo->textCursor();
+        const int end = cursor.position() >= excess ? cursor.position() : static_cast<int>(text.size());
+        cursor.setPosition(end - excess);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        memo->setTextCursor(cursor);
+    });
 }
 
 void RunSave(QWidget* dialog, const TEditContext& context, const std::function<void()>& save)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace zalogar {
@@ -45,6 +46,15 @@ void RunSave(QWidget* dialog, const TEditContext& context, const std::function<v
 // A text the user reads but never types: read-only, out of the tab order, on the window's
 // background so that it does not look like an input.
 void MakeDisplayField(QLineEdit* edit);
+// The declared length of the text column a control is stored in; 0 when it cannot be read
+// (the control then takes any length and the record's own check speaks at the store).
+int ColumnLength(const TEditContext& context, const QString& table, const QString& column);
+// The line edit takes at most the column's length.
+void LimitToColumn(QLineEdit* edit, const TEditContext& context, const QString& table, const QString& column);
+// The memo holds at most maxLength characters (0: any): what is typed or pasted beyond it is
+// dropped where it went in.
+void LimitLength(QPlainTextEdit* memo, int maxLength);
+
 // A label for a multi-line field, at its top.
 QWidget* TopLabel(const QString& text, QWidget* buddy, QWidget* parent);
 

@@ -42,9 +42,13 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     setWindowTitle(QStringLiteral("Редактировать договор"));
     setObjectName(QStringLiteral("OrderEditForm"));
 
+    // The variant's tables, whose text columns bound what the fields take.
+    TContracts* contracts = context_.Contracts ? context_.Contracts() : nullptr;
+    const QString contractsTable = contracts ? contracts->ContractsTable() : QStringLiteral("CONTRACTS");
+    const QString depositsTable = contracts ? contracts->DepositsTable() : QStringLiteral("DEPOSITS");
     NumEdit = new QLineEdit(this);
     NumEdit->setObjectName(QStringLiteral("NumEdit"));
-    NumEdit->setMaxLength(20);
+    LimitToColumn(NumEdit, context_, contractsTable, QStringLiteral("CONTRACT_NUM"));
     DateEdit = new TDateEdit(this);
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->setReadOnly(true); // the calendar only
@@ -62,11 +66,12 @@ TOrderEditForm::TOrderEditForm(QWidget* owner, const TEditContext& context) : QD
     DollarPriceEdit->setObjectName(QStringLiteral("DollarPriceEdit"));
     SubjEdit = new QLineEdit(this);
     SubjEdit->setObjectName(QStringLiteral("SubjEdit"));
-    SubjEdit->setMaxLength(250);
+    LimitToColumn(SubjEdit, context_, depositsTable, QStringLiteral("DEPOSIT_SUBJ"));
     PlaceEdit = MakeChoiceEdit(this, QStringLiteral("Выбрать"),
                                [this] { RunSave(this, context_, [this] { PlaceEditButtonClick(); }); });
     PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));
     NoteMemo = MakeNoteMemo(this);
+    LimitLength(NoteMemo, ColumnLength(context_, contractsTable, QStringLiteral("NOTE")));
     OffCheck = new QCheckBox(QStringLiteral("(_!_)"), this);
     OffCheck->setObjectName(QStringLiteral("OffCheck"));
     OffCheck->setChecked(true);

@@ -63,6 +63,7 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
     SubjPriceEdit = MakeSubjectPriceDisplay(this);
     NoteMemo = MakeNoteMemo(this);
+    LimitLength(NoteMemo, ColumnLength(context_, QStringLiteral("SALES"), QStringLiteral("SALE_INFO")));
     const TDialogButtons buttons = MakeDialogButtons(this);
     AddBtn = buttons.Add;
     CancelBtn = buttons.Cancel;

@@ -24,6 +24,7 @@ TToSaleForm::TToSaleForm(QWidget* owner, const TEditContext& context) : QDialog(
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
     SubjPriceEdit = MakeSubjectPriceDisplay(this);
     NoteMemo = MakeNoteMemo(this);
+    LimitLength(NoteMemo, ColumnLength(context_, QStringLiteral("TOSALE"), QStringLiteral("TOSALE_INFO")));
     const TDialogButtons buttons = MakeDialogButtons(this);
     AddBtn = buttons.Add;
     CancelBtn = buttons.Cancel;
