@@ -165,6 +165,25 @@ TEST_F(SaleTest, ASecondSellerIsToldTheContractIsSoldAndNothingIsStored)
     EXPECT_EQ(f.SumEdit->Value(), 150000);
 }
 
+TEST_F(SaleTest, AnOpenContractWithASaleRowLeftBehindCanBeSold)
+{
+    const int id = AddContract(QStringLiteral("S-3"), QDate(2024, 1, 10), 100000, 500);
+    // What a sale cut off between its two writes used to leave: the row, the contract open.
+    db_->Exec(QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_PERC1, SALE_PERC2) "
+                             "select AGENT_ID, CONTRACT_ID, 1, 1, 1 from CONTRACTS where CONTRACT_ID = ?"),
+              {id});
+    TSaleForm f(nullptr, ctx_);
+    f.NewSale(id);
+    f.SumEdit->SetValue(150000);
+    answers_ = {true};
+    f.AddBtnClick();
+    EXPECT_TRUE(shownErrors_.empty()) << shownErrors_.front().toStdString();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(Count(QStringLiteral("SALES")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select SALE_SUM from SALES")).toInt(), 150000);
+    EXPECT_EQ(Scalar(QStringLiteral("select CONTRACT_STATE from CONTRACTS")).toInt(), 2);
+}
+
 TEST_F(SaleTest, CheckInputAndRatesThatAreNoWholeNumber)
 {
     const int id = AddContract(QStringLiteral("S-1"), QDate(2024, 1, 10), 100000, 500);

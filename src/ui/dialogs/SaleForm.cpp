@@ -262,14 +262,13 @@ void TSaleForm::Save()
     TContracts* contracts = context_.Contracts();
     try {
         contracts->WriteChecked(contractId_, seen_, [&] {
-            bool exists = false;
-            if (editMode_) {
-                // A contract marked sold must have its sale row: without one, editing inserts it.
-                std::unique_ptr<TSaleInfo> stored = context_.NewSaleInfo();
-                stored->SetDatabase(context_.Database);
-                stored->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
-                exists = stored->Load();
-            }
+            // A contract marked sold must have its sale row: without one, editing inserts it. A
+            // row beside a contract still as the dialog read it unsold is what a sale cut off
+            // half-way left: it is rewritten, so that the pledge can be sold at all.
+            std::unique_ptr<TSaleInfo> stored = context_.NewSaleInfo();
+            stored->SetDatabase(context_.Database);
+            stored->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
+            const bool exists = stored->Load();
             if (exists)
                 context_.Sales()->Update(rec.get());
             else
