@@ -138,9 +138,20 @@ TAgents::TAgents(TDatabase* db)
     AddColumn(kAgentName, 120, QStringLiteral("Ф.И.О. [сорт]"));
     AddColumn(QStringLiteral("AG_GROUP"), 120, QStringLiteral("Группа [сорт]"));
     AddColumn(kAgentLogin, 120, QStringLiteral("Логин [сорт]"));
-    AddColumn(kAgentPassword, 120, QStringLiteral("Пароль"));
+    AddColumn(kAgentPassword, 120, QStringLiteral("Пароль")).Password = true;
 
     Table()->SetOnNewRecord(ZeroKeyOnNewRow(kAgentId));
+    // A store commits the shared reading transaction, which closes the groups with every other
+    // list, and reads the table again by itself: the group names must come back with it.
+    QObject::connect(Table(), &TDataSet::Opened, Table(), [this] {
+        if (groups_->Active())
+            return;
+        try {
+            groups_->Open();
+        } catch (...) {
+            // The names stay blank; the next Open of the book reports the error.
+        }
+    });
     TUpdateHooks hooks;
     hooks.BeforeStore = [this](TRowChange& r) { BeforeStore(r); };
     hooks.AfterStore = [this](TRowChange& r) { AfterStore(r); };
@@ -187,12 +198,34 @@ void TAgents::SetOrder(const TColumn& column)
         Table()->SetIndexName(QStringLiteral("AGENT_LOGIN_IDX"));
 }
 
+int TAgents::IdOfLogin(TDatabase& db, const QString& login)
+{
+    if (login.trimmed().isEmpty())
+        return 0;
+    // Rows stored before logins were upper-cased may hold any case; the first row wins.
+    const QVariant id = db.Scalar(QStringLiteral("select first 1 AGENT_ID from AGENTS "
+                                                 "where upper(AGENT_LOGIN) = ? order by AGENT_ID"),
+                                  {TFirebirdDialect::ServerUserName(login.trimmed())});
+    return id.isValid() ? id.toInt() : 0;
+}
+
+bool TAgents::LoadByLogin(TDatabase& db, const QString& login, TAgentInfo& info)
+{
+    info.SetDatabase(&db);
+    const int id = IdOfLogin(db, login);
+    if (id == 0) {
+        // Nothing to load: the values raise the record error naming what was asked for.
+        info.SetValue(kAgentLogin, login, true);
+        return false;
+    }
+    info.SetValue(kAgentId, id, true);
+    return info.Load();
+}
+
 int TAgents::IdByLogin(const QString& login) const
 {
     TAgentInfo info;
-    info.SetDatabase(Database());
-    info.SetValue(kAgentLogin, login, true);
-    info.Load();
+    LoadByLogin(*Database(), login, info);
     return info.Value(kAgentId).toInt();
 }
 
@@ -208,9 +241,7 @@ int TAgents::IdByName(const QString& name) const
 QString TAgents::NameByLogin(const QString& login) const
 {
     TAgentInfo info;
-    info.SetDatabase(Database());
-    info.SetValue(kAgentLogin, login, true);
-    info.Load();
+    LoadByLogin(*Database(), login, info);
     return info.Value(kAgentName).toString();
 }
 
@@ -233,6 +264,12 @@ void TAgents::CheckNotCurrentUser(const QString& login, const QString& message) 
     // The server knows user names without regard to case.
     if (!login.isEmpty() && SameLogin(login, Database()->ParamValue(QStringLiteral("user_name"))))
         throw Exception(message);
+}
+
+void TAgents::ForgetAdminPassword()
+{
+    adminPassword_.fill(QLatin1Char(' '));
+    adminPassword_.clear();
 }
 
 void TAgents::ConnectAdmin()
@@ -302,7 +339,12 @@ void TAgents::BeforeStore(TRowChange& row)
     CheckNotCurrentUser(oldLogin, QStringLiteral("Нельзя изменить параметры для текущего пользователя ") +
                                       Z_INFO("TClients"));
     TFirebirdDialect::CheckLogin(login);
-    row.SetValue(kAgentLogin, login);
+    // Stored as the server stores the user name, so that the row and the user always match.
+    const QString serverLogin = TFirebirdDialect::ServerUserName(login);
+    const int owner = IdOfLogin(*Database(), serverLogin);
+    if (owner != 0 && owner != row.Value(kAgentId).toInt())
+        throw Exception(QStringLiteral("Агент с логином \"%1\" уже есть").arg(serverLogin) + Z_INFO("TClients"));
+    row.SetValue(kAgentLogin, serverLogin);
 
     const QString typed = row.Value(kAgentPassword).toString();
     if (typed != kPasswordMask)

@@ -94,7 +94,14 @@ public:
     // Name, group and login sort by their indexes; other columns keep the order.
     void SetOrder(const TColumn& column) override;
 
-    // These raise the record error when no agent matches.
+    // The agent whose login equals login without regard to case, as the server compares user
+    // names; 0 when there is none.
+    static int IdOfLogin(TDatabase& db, const QString& login);
+    // Loads the agent with that login (found as IdOfLogin finds it) into info on db; false
+    // when there is none, and the values of info then raise the record error.
+    static bool LoadByLogin(TDatabase& db, const QString& login, TAgentInfo& info);
+
+    // These raise the record error when no agent matches. Logins compare without regard to case.
     int IdByLogin(const QString& login) const;
     int IdByName(const QString& name) const;
     QString NameByLogin(const QString& login) const;
@@ -103,9 +110,12 @@ public:
     TDataSet* Groups() const { return groups_.get(); }
 
     void SetAdminPasswordSource(TPasswordSource source) { passwordSource_ = std::move(source); }
-    // Kept in memory for the rest of the run (forgotten when the server refuses it).
+    // Kept in memory until forgotten: when the server refuses it, and by the program when the
+    // master who typed it may no longer be the one at the keyboard (relogin, lock, the agents'
+    // book closed).
     void SetAdminPassword(const QString& password) { adminPassword_ = password; }
-    void ForgetAdminPassword() { adminPassword_.clear(); }
+    void ForgetAdminPassword();
+    bool HasAdminPassword() const { return !adminPassword_.isEmpty(); }
     // A message for the user about the last store or delete, such as the note that no server
     // account was made on a local database; empty when there is nothing to say.
     const QString& Note() const { return note_; }

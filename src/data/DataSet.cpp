@@ -1261,6 +1261,8 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     try {
         switch (role) {
         case Qt::DisplayRole:
+            if (column.Password)
+                return QString(dataSet_->TextAt(index.row(), column.FieldName).size(), kPasswordCharacter);
             return dataSet_->TextAt(index.row(), column.FieldName);
         case Qt::EditRole:
         case ValueRole:

@@ -94,6 +94,9 @@ struct TColumn
     QString FieldName;
     int Width = 64;
     QString Title;
+    // Shown masked, one mask character per character, like a password field; the value
+    // itself is only given out for editing.
+    bool Password = false;
 };
 
 // The column set of a list, in grid order. References to columns stay valid while columns
@@ -397,6 +400,9 @@ public:
         IdRole,                           // the value of the id field of the row
         WidthRole                         // header: the column's width in pixels
     };
+
+    // What a password column shows for each character (the mask of a password field).
+    static constexpr QChar kPasswordCharacter = QChar(0x25CF);
 
     TDataSetModel(TDataSet* dataSet, const TColumns& columns, QObject* parent = nullptr);
 

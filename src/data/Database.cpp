@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -113,6 +114,11 @@ QString TDatabase::ParamValue(const QString& name) const
     return {};
 }
 
+QString TDatabase::UserName() const
+{
+    return TFirebirdDialect::ServerUserName(ParamValue(QStringLiteral("user_name")));
+}
+
 QStringList TDatabase::LoginParams(const QString& login, const QString& password)
 {
     return {QStringLiteral("lc_ctype=WIN1251"), QStringLiteral("user_name=") + login,
@@ -143,7 +149,10 @@ void TDatabase::Connect()
     columns_.clear();
     db_.setDatabaseName(databaseName_);
     db_.setHostName(QString());
-    db_.setUserName(ParamValue(QStringLiteral("user_name")));
+    // Checked here, before any request reaches the server: a user name it cannot hold ends
+    // the 3.0 server for every workstation.
+    const QString user = ParamValue(QStringLiteral("user_name"));
+    db_.setUserName(user.isEmpty() ? user : TFirebirdDialect::ConnectUserName(user));
     db_.setPassword(ParamValue(QStringLiteral("password")));
     // The list names WIN1251, the database's own character set. The wire speaks UTF-8: Qt's
     // driver sends the login and password as UTF-8, and a WIN1251 connection would make the

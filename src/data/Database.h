@@ -110,8 +110,8 @@ public:
     TReadTransaction* DefaultTransaction() const { return selectTransact_.get(); }
     QSqlDatabase& Handle() { return db_; }
 
-    // The user name of the connection, upper-cased as the server sees it.
-    QString UserName() const { return ParamValue(QStringLiteral("user_name")); }
+    // The user name of the connection as the server knows it (upper-cased).
+    QString UserName() const;
 
     // Folder of the user's own for the embedded engine's lock files; FIREBIRD_LOCK points there
     // before the first local connection (the default shared folder may belong to the server).

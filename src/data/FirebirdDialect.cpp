@@ -88,9 +88,14 @@ QString TFirebirdDialect::LockRowSql(const QString& table, const QString& keyCol
            keyColumn + QStringLiteral(" = ? with lock");
 }
 
+QString TFirebirdDialect::ServerUserName(const QString& login)
+{
+    return login.toUpper();
+}
+
 QString TFirebirdDialect::QuoteLogin(const QString& login)
 {
-    QString name = login.toUpper();
+    QString name = ServerUserName(login);
     name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
@@ -106,13 +111,23 @@ void TFirebirdDialect::CheckLogin(const QString& login)
 {
     if (login.trimmed().isEmpty())
         throw Exception(QStringLiteral("Не задан логин") + Z_INFO("FirebirdDialect"));
-    if (login.size() > kMaxLoginLength)
-        throw Exception(QStringLiteral("Логин \"%1\" длиннее %2 символов").arg(login).arg(kMaxLoginLength)
+    if (ServerUserName(login).toUtf8().size() > kMaxLoginLength)
+        throw Exception(QStringLiteral("Логин \"%1\" слишком длинный: сервер базы данных принимает логины не "
+                                       "длиннее %2 байта (латинская буква или цифра занимает 1 байт, русская "
+                                       "буква — 2, так что русскими буквами — не больше 15)")
+                            .arg(login)
+                            .arg(kMaxLoginLength)
                         + Z_INFO("FirebirdDialect"));
     for (const QChar c : login) {
         if (c.category() == QChar::Other_Control)
             throw Exception(QStringLiteral("Логин содержит управляющие символы") + Z_INFO("FirebirdDialect"));
     }
+}
+
+QString TFirebirdDialect::ConnectUserName(const QString& login)
+{
+    CheckLogin(login);
+    return QuoteLogin(login);
 }
 
 namespace {

@@ -26,7 +26,9 @@ public:
     static inline const QString kAgentRole = QStringLiteral("AGENTROLE");
     static inline const QString kMasterRole = QStringLiteral("MASTERROLE");
     static inline const QString kAdminLogin = QStringLiteral("SYSDBA");
-    // Firebird 3 identifiers (user names among them) have at most 31 characters.
+    // Firebird 3 identifiers (user names among them) have at most 31 bytes in UTF-8: 31 Latin
+    // letters, but only 15 Cyrillic ones. A longer user name in a connection request brings
+    // the 3.0 server down, so it must never reach the server.
     static constexpr int kMaxLoginLength = 31;
 
     // SQLCODE of a deadlock, an update conflict or a lock conflict with another transaction.
@@ -54,9 +56,17 @@ public:
     static QString QuoteLogin(const QString& login);
     // 'text' with inner single quotes doubled.
     static QString QuoteLiteral(const QString& text);
+    // The user name the server knows for a login: user names compare without regard to case,
+    // and the program creates them upper-cased.
+    static QString ServerUserName(const QString& login);
     // Raises zalogar::Exception when the login cannot be a server user name
-    // (empty, longer than kMaxLoginLength, control characters).
+    // (empty, more than kMaxLoginLength bytes as the server stores it, control characters).
     static void CheckLogin(const QString& login);
+    // The user name as a connection request carries it: delimited (QuoteLogin), so that the
+    // server takes it exactly as it was created. Without the quotes it upper-cases Latin
+    // letters only and reads quotes as delimiters, so that a Cyrillic login or one holding a
+    // quote could never log in. Checks the login first (CheckLogin).
+    static QString ConnectUserName(const QString& login);
 
     // Statements on an administrator's connection. The password must be non-empty printable ASCII:
     // the server refuses other bytes in the login parameters, so such a user could never log in.

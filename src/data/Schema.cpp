@@ -202,7 +202,8 @@ void TSchema::CreateEmptyDatabase(const QString& name, const TAdminCredentials& 
             throw Exception(QStringLiteral("Файл \"%1\" уже существует").arg(name) + Z_INFO(kModule));
     }
     QString sql = QStringLiteral("CREATE DATABASE ") + TFirebirdDialect::QuoteLiteral(name)
-                  + QStringLiteral(" USER ") + TFirebirdDialect::QuoteLiteral(admin.user);
+                  + QStringLiteral(" USER ")
+                  + TFirebirdDialect::QuoteLiteral(TFirebirdDialect::ConnectUserName(admin.user));
     if (!admin.password.isEmpty())
         sql += QStringLiteral(" PASSWORD ") + TFirebirdDialect::QuoteLiteral(admin.password);
     sql += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL");
@@ -223,7 +224,7 @@ void TSchema::DropDatabase(const QString& name, const TAdminCredentials& admin)
         TDatabase::PrepareEmbeddedEngine();
     QByteArray dpb;
     dpb.append(static_cast<char>(isc_dpb_version1));
-    AppendDpb(dpb, isc_dpb_user_name, admin.user.toUtf8());
+    AppendDpb(dpb, isc_dpb_user_name, TFirebirdDialect::ConnectUserName(admin.user).toUtf8());
     if (!admin.password.isEmpty())
         AppendDpb(dpb, isc_dpb_password, admin.password.toUtf8());
     const QByteArray path = name.toUtf8();

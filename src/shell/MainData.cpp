@@ -1,6 +1,8 @@
 #include "shell/MainData.h"
 
+#include "data/Books.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -60,17 +62,14 @@ void TMainDataMod::BeforeLogin()
 
 QString TMainDataMod::DeriveRole(const QString& login)
 {
-    if (login.toUpper() == QStringLiteral("SYSDBA"))
+    if (TFirebirdDialect::ServerUserName(login) == TFirebirdDialect::kAdminLogin)
         return {};
-    QSqlQuery q = ZalogarDb.ExecNamed(QStringLiteral("select RDB$RELATION_NAME\n"
-                                                     "from RDB$USER_PRIVILEGES\n"
-                                                     "where RDB$PRIVILEGE='M'\n"
-                                                     " and RDB$USER=:Usr_N"),
-                                      {{QStringLiteral("Usr_N"), login.toUpper()}});
-    QString role = QStringLiteral("AGENTROLE");
+    QSqlQuery q = ZalogarDb.ExecNamed(TFirebirdDialect::UserRolesSql(),
+                                      {{QStringLiteral("Usr_N"), TFirebirdDialect::ServerUserName(login)}});
+    QString role = TFirebirdDialect::kAgentRole;
     while (q.next()) {
-        if (q.value(0).toString().trimmed() == QStringLiteral("MASTERROLE")) {
-            role = QStringLiteral("MASTERROLE");
+        if (q.value(0).toString().trimmed() == TFirebirdDialect::kMasterRole) {
+            role = TFirebirdDialect::kMasterRole;
             break;
         }
     }
@@ -78,8 +77,36 @@ QString TMainDataMod::DeriveRole(const QString& login)
     return role;
 }
 
+void TMainDataMod::CheckAgent(const QString& login)
+{
+    if (TFirebirdDialect::ServerUserName(login) == TFirebirdDialect::kAdminLogin)
+        return;
+    const QString refusal =
+        QStringLiteral("Пользователь \"%1\" не является агентом этой базы данных: войти могут только агенты "
+                       "из справочника «Агенты» и администратор сервера.")
+            .arg(TFirebirdDialect::ServerUserName(login))
+        + Z_INFO("MainData");
+    int id = 0;
+    try {
+        id = TAgents::IdOfLogin(ZalogarDb, login);
+    } catch (const EDatabaseError& e) {
+        // Without a role nobody may read the agents. The embedded engine lets any name in, so
+        // there that means a stranger; a server user with a row but no role is let in, as the
+        // server decides what he may do.
+        if (e.SqlCode() == TFirebirdDialect::kNoPermission && ZalogarDb.IsLocal())
+            throw Exception(refusal);
+        if (e.SqlCode() == TFirebirdDialect::kNoPermission)
+            return;
+        throw;
+    }
+    if (id == 0)
+        throw Exception(refusal);
+}
+
 void TMainDataMod::LoginCheck(const QString& login, const QString& password)
 {
+    // Before anything reaches the server: some names bring it down.
+    TFirebirdDialect::CheckLogin(login);
     ZalogarDb.Disconnect();
     ZalogarDb.SetParams(TDatabase::LoginParams(login, password));
     ZalogarDb.Connect();
@@ -93,13 +120,14 @@ void TMainDataMod::LoginCheck(const QString& login, const QString& password)
             ZalogarDb.SetParams(params);
         }
         ZalogarDb.Connect();
+        CheckAgent(login);
         // SYSDBA (no role) and masters may upgrade the database; agents ask one of them.
         TSchema::CheckVersion(ZalogarDb, role != QLatin1String("AGENTROLE"));
     } catch (...) {
         ZalogarDb.Disconnect();
         throw;
     }
-    loggedUser_ = login;
+    loggedUser_ = TFirebirdDialect::ServerUserName(login);
     role_ = role;
 }
 

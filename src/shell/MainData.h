@@ -31,12 +31,15 @@ public:
     void BeforeLogin();
 
     // Disconnects, connects as login/password, derives the role and reconnects with it.
-    // Raises the server's error when refused, and EExplained when the database's schema is
-    // not the program's (TSchema::CheckVersion); the connection is closed then.
+    // Raises the server's error when refused, an error of its own for a login that is not an
+    // agent of the database, and EExplained when the database's schema is not the program's
+    // (TSchema::CheckVersion); the connection is closed then.
     void LoginCheck(const QString& login, const QString& password);
 
     // The role the server grants the user: "" for SYSDBA, else "MASTERROLE" or "AGENTROLE".
     QString DeriveRole(const QString& login);
+    // Raises when the login, connected, is not an agent of this database (nor SYSDBA).
+    void CheckAgent(const QString& login);
 
     // Reconnect with the parameter list held (the caller rebuilds its lists around it).
     void Reconnect();
@@ -44,6 +47,7 @@ public:
     const QString& SettingsPath() const { return settingsPath_; }
     bool VersionFlag() const { return versionFlag_; }
     void SetVersionFlag(bool second) { versionFlag_ = second; }
+    // As the server knows the user (upper-cased), whatever case was typed.
     const QString& LoggedUser() const { return loggedUser_; }
     const QString& Role() const { return role_; }
 

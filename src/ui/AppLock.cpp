@@ -2,7 +2,9 @@
 
 #include "ui/LoginDialog.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace zalogar::ui {
@@ -54,6 +56,9 @@ void TAppLock::AskUnlock()
     const bool ok = dialog.exec() == QDialog::Accepted;
     asking_ = false;
     if (!ok || !TryUnlock(dialog.Password())) {
+        // A typing error must not look like the program ignoring the user.
+        if (ok)
+            QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), QStringLiteral("Неверный пароль"));
         if (window_)
             window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
     }

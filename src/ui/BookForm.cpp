@@ -345,6 +345,9 @@ void TBookForm::FormClose()
     DBGrid1->Bind(nullptr, TColumns());
     if (openedHere_)
         wrapper_->Close();
+    // Asked for again the next time the book is opened, by whoever opens it.
+    if (auto* agents = dynamic_cast<TAgents*>(wrapper_))
+        agents->ForgetAdminPassword();
 }
 
 void TBookForm::DBGrid1DblClick()

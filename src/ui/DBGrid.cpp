@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/GridEditors.h"
 #include "ui/Money.h"
 
 #include <QApplication>
@@ -190,6 +191,9 @@ void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
     delete old;
     if (model_) {
         connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+            // The fields are known once the dataset has opened.
+            SetColumnEditors(this, model_);
+            SetColumnEditors(frozen_, model_);
             ApplyWidths();
             UpdateFrozen();
             SyncFromDataSet();
@@ -198,6 +202,8 @@ void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
     }
     // A new column set starts without a fixed block that may no longer fit it.
     fixed_ = std::min(fixed_, model_ ? model_->columnCount() : 0);
+    SetColumnEditors(this, model_);
+    SetColumnEditors(frozen_, model_);
     ApplyWidths();
     UpdateFrozen();
     SyncFromDataSet();

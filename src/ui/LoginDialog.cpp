@@ -1,5 +1,6 @@
 #include "ui/LoginDialog.h"
 
+#include "data/FirebirdDialect.h"
 #include "shell/MainData.h"
 #include "ui/ErrorDisplay.h"
 
@@ -80,6 +81,16 @@ QString TLoginDialog::LastLogin()
 void TLoginDialog::accept()
 {
     const QString login = userName_->text().trimmed();
+    // A name the server cannot hold is told at once and costs no attempt; it never reaches
+    // the server, which a too long one would bring down.
+    try {
+        TFirebirdDialect::CheckLogin(login);
+    } catch (...) {
+        ShowCurrentException();
+        userName_->setFocus();
+        userName_->selectAll();
+        return;
+    }
     try {
         data_.LoginCheck(login, password_->text());
     } catch (...) {

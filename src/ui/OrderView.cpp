@@ -2,6 +2,7 @@
 
 #include "data/Books.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 #include "domain/Contracts.h"
 #include "shell/MainData.h"
 #include "shell/Version.h"
@@ -510,12 +511,10 @@ const QString& TViewContractsForm::LoggedUser() const
 
 bool TViewContractsForm::IsMasterUser() const
 {
-    if (LoggedUser().toUpper() == QStringLiteral("SYSDBA"))
+    if (TFirebirdDialect::ServerUserName(LoggedUser()) == TFirebirdDialect::kAdminLogin)
         return true;
     TAgentInfo agent;
-    agent.SetDatabase(&data_.ZalogarDb);
-    agent.SetValue(QStringLiteral("AGENT_LOGIN"), LoggedUser(), true);
-    agent.Load();
+    TAgents::LoadByLogin(data_.ZalogarDb, LoggedUser(), agent);
     return agent.Value(QStringLiteral("GROUP_ID")).toInt() == 1;
 }
 
@@ -575,6 +574,9 @@ void TViewContractsForm::Reconnect()
 
 void TViewContractsForm::Relogin()
 {
+    // The next user is not the master who typed it.
+    if (agents_)
+        agents_->ForgetAdminPassword();
     data_.ZalogarDb.Disconnect();
     bool accepted = false;
     try {
@@ -593,6 +595,9 @@ void TViewContractsForm::Relogin()
 
 void TViewContractsForm::Lock()
 {
+    // Whoever unlocks may not be the master who typed it.
+    if (agents_)
+        agents_->ForgetAdminPassword();
     lock_->Lock();
 }
 

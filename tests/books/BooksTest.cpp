@@ -187,6 +187,111 @@ TEST_F(BooksTest, LookUpsOfAnEmptyNameFindNothing)
     }
 }
 
+TEST_F(BooksTest, AgentLoginsCompareWithoutCase)
+{
+    // A row stored before logins were upper-cased is found as well.
+    Db().Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID) "
+                             "values (0, 'Старый', 'Kassa', '*******', 0)"));
+    Db().Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID) "
+                             "values (0, 'Кассир', 'КАССИР', '*******', 0)"));
+    TAgents agents(&Db());
+    struct Case
+    {
+        QString typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("petrov"), QStringLiteral("PETROV")}, {QStringLiteral("Petrov"), QStringLiteral("PETROV")},
+        {QStringLiteral("kassa"), QStringLiteral("Kassa")},   {QStringLiteral("KASSA"), QStringLiteral("Kassa")},
+        {QStringLiteral("кассир"), QStringLiteral("КАССИР")}, {QStringLiteral("Кассир"), QStringLiteral("КАССИР")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(agents.IdByLogin(c.typed), agents.IdByLogin(c.stored)) << c.typed.toStdString();
+        EXPECT_EQ(agents.LoginById(agents.IdByLogin(c.typed)), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(agents.NameByLogin(c.typed), agents.NameByLogin(c.stored)) << c.typed.toStdString();
+        EXPECT_EQ(TAgents::IdOfLogin(Db(), c.typed), agents.IdByLogin(c.stored)) << c.typed.toStdString();
+    }
+    EXPECT_EQ(TAgents::IdOfLogin(Db(), QStringLiteral("nobody")), 0);
+    EXPECT_EQ(TAgents::IdOfLogin(Db(), QString()), 0);
+
+    // The book stores a login as the server stores it and takes none twice, in any case.
+    agents.Open();
+    TDataSet* ds = agents.DataSet();
+    struct Store
+    {
+        QString typed;
+        bool refused;
+    };
+    const Store stores[] = {{QStringLiteral("pEtRoV"), true}, {QStringLiteral("кассир"), true},
+                            {QStringLiteral("новый"), false}};
+    for (const Store& st : stores) {
+        ds->Append();
+        ds->SetValue(QStringLiteral("AGENT_NAME"), QStringLiteral("Агент ") + st.typed);
+        ds->SetValue(QStringLiteral("AGENT_LOGIN"), st.typed);
+        ds->SetValue(QStringLiteral("AGENT_PASSWORD"), QStringLiteral("pw"));
+        ds->SetValue(QStringLiteral("GROUP_ID"), 0);
+        if (st.refused) {
+            try {
+                ds->ApplyUpdates();
+                ADD_FAILURE() << "stored " << st.typed.toStdString() << " twice";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Агент с логином \"%1\" уже есть").arg(st.typed.toUpper())))
+                    << e.Message().toStdString();
+            }
+            ds->CancelUpdates();
+        } else {
+            ds->ApplyUpdates();
+        }
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("select count(*) from AGENTS where upper(AGENT_LOGIN) in ('PETROV', 'КАССИР')")).toInt(), 2);
+    EXPECT_EQ(Db().Scalar(QStringLiteral("select AGENT_LOGIN from AGENTS where AGENT_NAME = ?"),
+                          {QStringLiteral("Агент новый")}).toString(),
+              QStringLiteral("НОВЫЙ"));
+}
+
+// What the agents' grid shows: the group by name, also after a store (which commits the shared
+// reading transaction and so closes the groups with every list); the password never in clear.
+TEST_F(BooksTest, AgentsGridKeepsTheGroupAfterAStoreAndMasksThePassword)
+{
+    TAgents agents(&Db());
+    agents.Open();
+    TDataSet* ds = agents.DataSet();
+    TDataSetModel model(ds, agents.Columns());
+    const int group = agents.Columns().IndexOf(QStringLiteral("AG_GROUP"));
+    const int password = agents.Columns().IndexOf(QStringLiteral("AGENT_PASSWORD"));
+    auto shown = [&](int column) {
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts << model.data(model.index(r, column)).toString();
+        return texts;
+    };
+    const QStringList groups = shown(group);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_FALSE(groups.contains(QString())) << groups.join(QLatin1Char(',')).toStdString();
+
+    ds->Append();
+    ds->SetValue(QStringLiteral("AGENT_NAME"), QStringLiteral("Третий"));
+    ds->SetValue(QStringLiteral("AGENT_LOGIN"), QStringLiteral("third"));
+    ds->SetValue(QStringLiteral("AGENT_PASSWORD"), QStringLiteral("Секрет1"));
+    ds->SetValue(QStringLiteral("AG_GROUP"), QStringLiteral("Мастера"));
+    // Typed, not yet stored: the grid shows one mask character per character.
+    const int typedRow = ds->RecNo() - 1;
+    EXPECT_EQ(model.data(model.index(typedRow, password)).toString(),
+              QString(7, TDataSetModel::kPasswordCharacter));
+    EXPECT_EQ(model.data(model.index(typedRow, password), Qt::EditRole).toString(), QStringLiteral("Секрет1"));
+    ds->ApplyUpdates();
+
+    ASSERT_TRUE(ds->Active());
+    EXPECT_TRUE(agents.Groups()->Active());
+    QStringList after = shown(group);
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_FALSE(after.contains(QString())) << after.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), QStringLiteral("THIRD")));
+    EXPECT_EQ(model.data(model.index(ds->RecNo() - 1, group)).toString(), QStringLiteral("Мастера"));
+    for (const QString& text : shown(password))
+        EXPECT_EQ(text, QString(TAgents::kPasswordMask.size(), TDataSetModel::kPasswordCharacter));
+}
+
 TEST_F(BooksTest, AgentsShowTheGroupByNameAndSortByNameGroupLogin)
 {
     TAgents agents(&Db());
@@ -238,13 +343,14 @@ TEST_F(BooksTest, LocalAgentStoreKeepsRowsAndGrantsWithoutServerUsers)
 
     EXPECT_EQ(asked, 0); // no administrator is needed without a server
     EXPECT_FALSE(agents.Note().isEmpty());
-    EXPECT_EQ(Db().Scalar(QStringLiteral("select AGENT_PASSWORD from AGENTS where AGENT_LOGIN = 'novikov'")).toString(),
+    // The login typed in lower case is stored as the server stores user names.
+    EXPECT_EQ(Db().Scalar(QStringLiteral("select AGENT_PASSWORD from AGENTS where AGENT_LOGIN = 'NOVIKOV'")).toString(),
               TAgents::kPasswordMask);
     EXPECT_EQ(Db().Scalar(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' "
                                          "and RDB$USER = 'NOVIKOV' and RDB$GRANT_OPTION = 2"))
                   .toInt(),
               2);
-    ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), QStringLiteral("novikov")));
+    ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), QStringLiteral("NOVIKOV")));
     EXPECT_EQ(ds->Text(QStringLiteral("AGENT_PASSWORD")), TAgents::kPasswordMask);
 }
 
