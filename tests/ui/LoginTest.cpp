@@ -89,6 +89,19 @@ TEST_F(LoginTest, MasterSeesRestrictedCommands)
     EXPECT_TRUE(button->isVisibleTo(w.get()));
 }
 
+TEST_F(LoginTest, MasterTypedInLowerCaseIsTheSameMaster)
+{
+    TProgram p(*db_);
+    auto w = p.Start({{master_.toLower(), QStringLiteral("masterpw")}});
+    ASSERT_TRUE(w->LoginAccepted()) << p.Errors.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(p.Errors.Texts.isEmpty()) << p.Errors.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Залогар (%1)").arg(master_));
+    EXPECT_EQ(p.Data().Role(), QStringLiteral("MASTERROLE"));
+    EXPECT_TRUE(w->IsMasterUser());
+    for (QAction* a : Restricted(*w))
+        EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
+}
+
 TEST_F(LoginTest, LowerCaseSysdbaIsMasterWithoutRole)
 {
     TProgram p(*db_);

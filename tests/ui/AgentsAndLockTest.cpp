@@ -1,0 +1,286 @@
+// The agents' book as a master meets it, the administrator password's lifetime, the lock's
+// answer to a wrong password, the help's Escape and the logins a local database accepts.
+
+#include "UiFixture.h"
+
+#include "data/Books.h"
+#include "data/DataSet.h"
+#include "ui/AppLock.h"
+#include "ui/BookForm.h"
+#include "ui/DBGrid.h"
+#include "ui/GridEditors.h"
+#include "ui/HelpForm.h"
+#include "ui/LoginDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+using namespace zalogar;
+using namespace zalogar::test;
+
+namespace {
+
+const QString Password = QStringLiteral("Пароль!1");
+
+class AgentsAndLockTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        App();
+        db_ = TTestDatabase::Embedded(QStringLiteral("agentsui")).release();
+        master_ = db_->AddAgent(QStringLiteral("master"), 1, Password, QStringLiteral("Мастер"));
+        agent_ = db_->AddAgent(QStringLiteral("agent"), 0, Password, QStringLiteral("Агент"));
+        clerk_ = db_->AddAgent(QStringLiteral("clerk"), 0, Password, QStringLiteral("Кассир"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete db_;
+        db_ = nullptr;
+    }
+    void SetUp() override { program_ = std::make_unique<TProgram>(*db_); }
+    void TearDown() override
+    {
+        if (w_)
+            w_->close();
+        w_.reset();
+        program_.reset();
+    }
+
+    ui::TViewContractsForm& Window()
+    {
+        if (!w_) {
+            w_ = program_->StartShown(master_.toLower(), Password);
+            EXPECT_TRUE(w_->LoginAccepted()) << Errors().join(QLatin1Char('\n')).toStdString();
+        }
+        return *w_;
+    }
+    QStringList Errors() const { return program_->Errors.Texts; }
+
+    ui::TBookForm* OpenAgents()
+    {
+        Window().AgentsBookAct->trigger();
+        for (ui::TBookForm* b : Window().findChildren<ui::TBookForm*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->Wrapper() == Window().Agents())
+                return b;
+        return nullptr;
+    }
+    static int ColumnOf(ui::TBookForm* book, const QString& field)
+    {
+        return book->DBGrid1->DataModel()->Columns().IndexOf(field);
+    }
+    // What the grid shows in a column, row by row.
+    static QStringList Shown(ui::TBookForm* book, const QString& field)
+    {
+        const QAbstractItemModel* m = book->DBGrid1->model();
+        QStringList texts;
+        for (int r = 0; r < m->rowCount(); ++r)
+            texts << m->index(r, ColumnOf(book, field)).data().toString();
+        return texts;
+    }
+    static QWidget* EditCell(ui::TBookForm* book, int row, const QString& field)
+    {
+        ui::TDBGrid* g = book->DBGrid1;
+        const QModelIndex index = g->model()->index(row, ColumnOf(book, field));
+        g->setCurrentIndex(index);
+        g->edit(index);
+        return g->indexWidget(index) ? g->indexWidget(index) : QApplication::focusWidget();
+    }
+
+    static TTestDatabase* db_;
+    static QString master_;
+    static QString agent_;
+    static QString clerk_; // the one the book test changes
+    std::unique_ptr<TProgram> program_;
+    std::unique_ptr<ui::TViewContractsForm> w_;
+};
+
+TTestDatabase* AgentsAndLockTest::db_ = nullptr;
+QString AgentsAndLockTest::master_;
+QString AgentsAndLockTest::agent_;
+QString AgentsAndLockTest::clerk_;
+
+TEST_F(AgentsAndLockTest, LoginInOtherLettersIsTheSameMaster)
+{
+    ui::TViewContractsForm& w = Window();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Залогар (%1)").arg(master_));
+    EXPECT_TRUE(w.IsMasterUser());
+    EXPECT_TRUE(w.AgentsBookAct->isVisible());
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(AgentsAndLockTest, AgentsBookMasksPasswordsAndChoosesGroupsFromTheList)
+{
+    Window();
+    ui::TBookForm* book = OpenAgents();
+    ASSERT_NE(book, nullptr);
+    TDataSet* ds = Window().Agents()->DataSet();
+    ui::TDBGrid* g = book->DBGrid1;
+
+    // The group: a list of the groups, nothing to type.
+    ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), clerk_));
+    const int row = ds->RecNo() - 1;
+    auto* combo = qobject_cast<QComboBox*>(EditCell(book, row, QStringLiteral("AG_GROUP")));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->isEditable());
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Агенты"), QStringLiteral("Мастера")}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Агенты"));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(ds->ValueAt(row, QStringLiteral("GROUP_ID")).toInt(), 1);
+
+    // The password: typed masked, shown masked.
+    auto* editor = qobject_cast<QLineEdit*>(EditCell(book, row, QStringLiteral("AGENT_PASSWORD")));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    editor->setText(QStringLiteral("Новый1"));
+    QAbstractItemDelegate* delegate = g->itemDelegateForColumn(ColumnOf(book, QStringLiteral("AGENT_PASSWORD")));
+    ASSERT_NE(qobject_cast<ui::TPasswordDelegate*>(delegate), nullptr);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor);
+    EXPECT_EQ(ds->ValueAt(row, QStringLiteral("AGENT_PASSWORD")).toString(), QStringLiteral("Новый1"));
+    EXPECT_EQ(Shown(book, QStringLiteral("AGENT_PASSWORD"))[row], QString(6, TDataSetModel::kPasswordCharacter));
+
+    // Stored (a local database: the note is answered); the group names stay.
+    TModalDriver ok([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        box->accept();
+        return true;
+    });
+    book->SaveBtn->click();
+    ASSERT_FALSE(ds->UpdatesPending()) << Errors().join(QLatin1Char('\n')).toStdString();
+    QStringList groups = Shown(book, QStringLiteral("AG_GROUP"));
+    ASSERT_EQ(groups.size(), ds->RecordCount());
+    EXPECT_FALSE(groups.contains(QString())) << groups.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), clerk_));
+    EXPECT_EQ(Shown(book, QStringLiteral("AG_GROUP"))[ds->RecNo() - 1], QStringLiteral("Мастера"));
+    for (const QString& p : Shown(book, QStringLiteral("AGENT_PASSWORD")))
+        EXPECT_FALSE(p.contains(QLatin1Char('*')) || p.contains(QStringLiteral("Новый"))) << p.toStdString();
+
+    // A store that fails keeps the typed password pending, still masked.
+    ds->Append();
+    ds->SetValue(QStringLiteral("AGENT_NAME"), QStringLiteral("Двойник"));
+    ds->SetValue(QStringLiteral("AGENT_LOGIN"), clerk_.toLower());
+    ds->SetValue(QStringLiteral("AGENT_PASSWORD"), QStringLiteral("Секрет"));
+    ds->SetValue(QStringLiteral("AG_GROUP"), QStringLiteral("Агенты"));
+    book->SaveBtn->click();
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].contains(QStringLiteral("уже есть"))) << Errors()[0].toStdString();
+    EXPECT_TRUE(ds->UpdatesPending());
+    for (const QString& p : Shown(book, QStringLiteral("AGENT_PASSWORD")))
+        EXPECT_FALSE(p.contains(QStringLiteral("Секрет"))) << p.toStdString();
+    EXPECT_TRUE(Shown(book, QStringLiteral("AGENT_PASSWORD")).contains(QString(6, TDataSetModel::kPasswordCharacter)));
+    book->CancelBtn->click();
+    book->CloseBtn->click();
+}
+
+TEST_F(AgentsAndLockTest, AdministratorPasswordIsForgottenAtRelockReloginAndBookClose)
+{
+    ui::TViewContractsForm& w = Window();
+    TAgents* agents = w.Agents();
+
+    agents->SetAdminPassword(QStringLiteral("admin"));
+    ui::TBookForm* book = OpenAgents();
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(agents->HasAdminPassword());
+    book->CloseBtn->click();
+    EXPECT_FALSE(agents->HasAdminPassword()) << "the agents' book closed";
+
+    agents->SetAdminPassword(QStringLiteral("admin"));
+    w.LockAppAct->trigger();
+    EXPECT_FALSE(agents->HasAdminPassword()) << "locked";
+    ASSERT_TRUE(w.AppLock()->TryUnlock(Password));
+
+    agents->SetAdminPassword(QStringLiteral("admin"));
+    {
+        TLoginDriver again({{master_, Password}});
+        w.Relogin();
+    }
+    EXPECT_FALSE(w.Terminated());
+    EXPECT_FALSE(agents->HasAdminPassword()) << "relogin";
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(AgentsAndLockTest, AWrongUnlockPasswordSaysSoAndTheRightOneUnlocks)
+{
+    ui::TViewContractsForm& w = Window();
+    ui::TAppLock* lock = w.AppLock();
+    w.LockAppAct->trigger();
+    ASSERT_TRUE(lock->Locked());
+
+    QStringList said;
+    int unlockDialogs = 0;
+    QString typed = QStringLiteral("неверный");
+    TModalDriver driver([&](QWidget* modal) {
+        if (auto* d = qobject_cast<ui::TUnlockDialog*>(modal)) {
+            ++unlockDialogs;
+            d->PasswordEdit()->setText(typed);
+            d->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            said << box->text();
+            box->accept();
+        }
+        return false;
+    });
+    w.setWindowState(Qt::WindowNoState);
+    // QTRY_VERIFY would end the test quietly on a time-out; gtest must see the failure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 1; }, 5000));
+    EXPECT_EQ(said, QStringList{QStringLiteral("Неверный пароль")});
+    EXPECT_TRUE(lock->Locked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMinimized(); }, 5000));
+
+    typed = Password;
+    w.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, 5000));
+    EXPECT_EQ(unlockDialogs, 2);
+    EXPECT_EQ(said.size(), 1) << "nothing said for the right password";
+}
+
+TEST_F(AgentsAndLockTest, HelpClosesOnEscape)
+{
+    ui::TViewContractsForm& w = Window();
+    w.helpAct->trigger();
+    auto* help = w.findChild<ui::THelpForm*>();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->isVisible());
+    help->activateWindow();
+    QApplication::setActiveWindow(help);
+    help->Browser()->setFocus();
+    QTest::keyClick(help->Browser(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+}
+
+TEST_F(AgentsAndLockTest, ALocalDatabaseLetsOnlyItsAgentsIn)
+{
+    // Three names that are too long cost no attempt; a stranger is told he is no agent here.
+    const QString tooLong = QString(16, QChar(0x0436));
+    TLoginDriver::Attempts attempts(3, {tooLong, QStringLiteral("x")});
+    attempts.push_back({QStringLiteral("stranger"), QStringLiteral("x")});
+    attempts.push_back({agent_.toLower(), QStringLiteral("any")});
+    auto w = program_->Start(attempts);
+    ASSERT_TRUE(w->LoginAccepted()) << Errors().join(QLatin1Char('\n')).toStdString();
+    const QStringList errors = Errors();
+    ASSERT_EQ(errors.size(), 4) << errors.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(errors[i].contains(QStringLiteral("слишком длинный"))) << errors[i].toStdString();
+    EXPECT_TRUE(errors[3].contains(QStringLiteral("Пользователь \"STRANGER\" не является агентом этой базы данных")))
+        << errors[3].toStdString();
+    EXPECT_FALSE(errors[3].contains(QStringLiteral("permission"))) << errors[3].toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Залогар (%1)").arg(agent_));
+    EXPECT_FALSE(w->IsMasterUser());
+}
+
+} // namespace
