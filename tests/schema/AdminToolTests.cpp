@@ -92,6 +92,20 @@ TEST(AdminTool, BadArgumentsAndMissingThingsFailClearlyAndChangeNothing)
                                  QStringLiteral("--name"), QStringLiteral("Иванов"), QStringLiteral("--group"),
                                  QStringLiteral("5")},
          {}, 2, QStringLiteral("--group")},
+        // 16 Cyrillic letters are 32 bytes: refused before anything reaches the server.
+        {"add-agent login of 32 bytes", {QStringLiteral("add-agent"), deadServerDb, QStringLiteral("--login"),
+                                         QString(16, QChar(0x0436)), QStringLiteral("--name"), QStringLiteral("Иванов"),
+                                         QStringLiteral("--password-file"), pwFile, QStringLiteral("--agent-password-file"),
+                                         pwFile},
+         {}, 1, QStringLiteral("слишком длинный")},
+        {"create-db master login of 32 bytes", {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--master-login"),
+                                                QString(32, QLatin1Char('m')), QStringLiteral("--password-file"), pwFile,
+                                                QStringLiteral("--master-password-file"), pwFile},
+         {}, 1, QStringLiteral("слишком длинный")},
+        {"administrator of 32 bytes", {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--user"),
+                                       QString(16, QChar(0x0436)), QStringLiteral("--password-file"), pwFile,
+                                       QStringLiteral("--master-password-file"), pwFile},
+         {}, 1, QStringLiteral("слишком длинный")},
     };
     for (const Case& c : cases) {
         const TRun r = Admin(c.args, c.input);
