@@ -969,8 +969,9 @@ std::vector<TContracts::TSoldContract> TContracts::SoldContracts(const QDate& fr
         tr.emplace(*db);
 
     // What GetSaleDebt reads, for every sale of the period at once: the day of sale from the
-    // contracts table, the rates from the sale, the terms from the info view. A contract
-    // reopened after its sale keeps its sale row but is no longer sold.
+    // contracts table, the rates from the sale, the terms as the info view gives them (from the
+    // contract and its deposit; the view itself would be read whole). A contract reopened
+    // after its sale keeps its sale row but is no longer sold.
     const QString soldJoin = QStringLiteral(" join ") + contractsTable_ + QStringLiteral(" C on C.CONTRACT_ID = ");
     const QString soldWhere = QStringLiteral(" where C.CONTRACT_STATE = 2 and C.CONTRACT_CLOSE between ? and ?");
     struct TSaleRow
@@ -983,11 +984,11 @@ std::vector<TContracts::TSoldContract> TContracts::SoldContracts(const QDate& fr
     std::vector<TSaleRow> rows;
     {
         QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_CLOSE, S.SALE_SUM, S.SALE_PERC1, "
-                                              "S.SALE_PERC2, I.CONTRACT_ID, I.CONTRACT_DATE, I.DEPOSIT_SUM, "
-                                              "I.DEPOSIT_PERC, ") +
-                                   PenaltyPercColumn(QStringLiteral("I.")) + QStringLiteral(", I.OFF_FLAG from SALES S") +
-                                   soldJoin + QStringLiteral("S.CONTRACT_ID join ") + infoTable_ +
-                                   QStringLiteral(" I on I.CONTRACT_ID = C.CONTRACT_ID") + soldWhere +
+                                              "S.SALE_PERC2, C.CONTRACT_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM, "
+                                              "D.DEPOSIT_PERC, ") +
+                                   PenaltyPercColumn(QStringLiteral("D.")) + QStringLiteral(", D.OFF_FLAG from SALES S") +
+                                   soldJoin + QStringLiteral("S.CONTRACT_ID left join ") + depositsTable_ +
+                                   QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID") + soldWhere +
                                    QStringLiteral(" order by C.CONTRACT_ID"),
                                {from, to});
         while (q.next()) {

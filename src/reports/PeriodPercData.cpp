@@ -56,6 +56,8 @@ void TInterestReport::SetInputs(const QDate& startDate, const QDate& endDate, bo
 
 TReport TInterestReport::MakeReport()
 {
+    // Every print reads anew: the engine opens the dataset, which runs the query.
+    query_.Close();
     TReport rep(TTemplateLoader::Load(TemplateName()));
     rep.RegisterDataSource(DataSetName(), &dataSet_);
     return rep;

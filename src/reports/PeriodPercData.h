@@ -42,7 +42,8 @@ public:
     void SetInputs(const QDate& startDate, const QDate& endDate, bool offOnly);
     bool OffOnly() const { return offOnly_; }
 
-    // The template the inputs call for, with the event dataset registered under its name.
+    // The template the inputs call for, with the event dataset registered under its name; the
+    // dataset is closed, so that the preparation reads the database anew.
     TReport MakeReport();
     // MakeReport and lay out the pages without any window.
     TPreparedReport Prepare(const QLocale& locale = QLocale());
