@@ -88,15 +88,27 @@ const char* const kStreets[] = {"ул. Ленина", "ул. Советская"
                                 "ул. Горького", "ул. Кирова", "ул. Чехова", "пер. Трудовой",
                                 "ул. Новая", "ул. Молодёжная", "б-р Цанова", "ул. Вагжанова",
                                 "ул. Маршала Конева", "Смоленский пер.", "ул. Склизкова", "ул. Озёрная"};
-const char* const kSubjects[] = {
-    "Кольцо золотое 585 пробы", "Цепь золотая 585 пробы",   "Серьги золотые с фианитами",
-    "Браслет золотой 585 пробы", "Кулон золотой",           "Обручальное кольцо 583 пробы",
-    "Часы наручные «Ракета»",   "Часы Casio Edifice",       "Смартфон Samsung Galaxy A52",
-    "Смартфон Xiaomi Redmi Note 11", "Смартфон Apple iPhone 11", "Ноутбук Lenovo IdeaPad 3",
-    "Ноутбук HP 250 G8",        "Планшет Huawei MatePad",   "Телевизор LG 43\"",
-    "Фотоаппарат Canon EOS 2000D", "Перфоратор Bosch GBH 2-26", "Шуруповёрт Makita",
-    "Бензопила Stihl MS 180",  "Игровая приставка Sony PlayStation 4", "Гитара акустическая Yamaha",
-    "Столовое серебро, 6 ложек", "Монета серебряная «Георгий Победоносец»", "Печатка золотая мужская",
+// What a pledge is decides where it is kept: valuables in the safes and the vault, electronics on
+// the shelves of the store room or in the shop window, tools in the tool store.
+enum class TKind { Valuables, Electronics, Tools };
+struct TSubjectSeed
+{
+    const char* name;
+    TKind kind;
+};
+const TSubjectSeed kSubjects[] = {
+    {"Кольцо золотое 585 пробы", TKind::Valuables},        {"Цепь золотая 585 пробы", TKind::Valuables},
+    {"Серьги золотые с фианитами", TKind::Valuables},      {"Браслет золотой 585 пробы", TKind::Valuables},
+    {"Кулон золотой", TKind::Valuables},                   {"Обручальное кольцо 583 пробы", TKind::Valuables},
+    {"Часы наручные «Ракета»", TKind::Valuables},          {"Часы Casio Edifice", TKind::Valuables},
+    {"Смартфон Samsung Galaxy A52", TKind::Electronics},   {"Смартфон Xiaomi Redmi Note 11", TKind::Electronics},
+    {"Смартфон Apple iPhone 11", TKind::Electronics},      {"Ноутбук Lenovo IdeaPad 3", TKind::Electronics},
+    {"Ноутбук HP 250 G8", TKind::Electronics},             {"Планшет Huawei MatePad", TKind::Electronics},
+    {"Телевизор LG 43\"", TKind::Electronics},             {"Фотоаппарат Canon EOS 2000D", TKind::Electronics},
+    {"Перфоратор Bosch GBH 2-26", TKind::Tools},           {"Шуруповёрт Makita", TKind::Tools},
+    {"Бензопила Stihl MS 180", TKind::Tools},              {"Игровая приставка Sony PlayStation 4", TKind::Electronics},
+    {"Гитара акустическая Yamaha", TKind::Electronics},    {"Столовое серебро, 6 ложек", TKind::Valuables},
+    {"Монета серебряная «Георгий Победоносец»", TKind::Valuables}, {"Печатка золотая мужская", TKind::Valuables},
 };
 const char* const kOpNotes[] = {"", "", "", "", "", "", "Оплата наличными", "Продление",
                                 "Оплата за месяц", "Частичное погашение", "Доплата"};
@@ -105,6 +117,10 @@ const char* const kContractNotes[] = {"", "", "", "", "", "", "", "Постоя�
                                       "Повреждена застёжка", "Без коробки и документов"};
 const char* const kPlaces[] = {"Сейф №1", "Сейф №2", "Сейф №3", "Склад техники", "Витрина",
                                "Хранилище ювелирных изделий", "Склад инструмента"};
+// Indexes into kPlaces for each kind of pledge.
+const int kValuablesPlaces[] = {0, 1, 2, 5};
+const int kElectronicsPlaces[] = {3, 3, 3, 4};
+const int kToolsPlaces[] = {6};
 
 struct TAgentSeed
 {
@@ -400,8 +416,11 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         const qint64 price = loan * rnd.Range(130, 200) / 100 / 100 * 100;
         const int dollar = rnd.Range(2800, 9800);
         const int offFlag = rnd.Chance(85) ? 1 : 0;
-        const int place = placeIds[rnd.Range(0, static_cast<int>(placeIds.size()) - 1)];
-        const QString subject = QString::fromUtf8(rnd.Pick(kSubjects));
+        const TSubjectSeed& pledge = rnd.Pick(kSubjects);
+        const QString subject = QString::fromUtf8(pledge.name);
+        const int place = placeIds[pledge.kind == TKind::Valuables     ? rnd.Pick(kValuablesPlaces)
+                                   : pledge.kind == TKind::Electronics ? rnd.Pick(kElectronicsPlaces)
+                                                                       : rnd.Pick(kToolsPlaces)];
 
         // The history is booked as an agent books it: every payment pays what the program says is
         // due on its day, a redemption pays the whole debt, a sale is settled as the sale dialog
