@@ -519,6 +519,13 @@ QVariant TDataSet::ValueAt(int row, const QString& field) const
     return RawValue(visible_[static_cast<size_t>(row)], f);
 }
 
+QVariant TDataSet::ValueAt(int row, int field) const
+{
+    if (field < 0 || field >= FieldCount() || row < 0 || row >= RecordCount())
+        return {};
+    return RawValue(visible_[static_cast<size_t>(row)], field);
+}
+
 TRow TDataSet::RowAt(int row) const
 {
     if (row < 0 || row >= RecordCount())
@@ -544,8 +551,12 @@ QString TDataSet::Text(const QString& field) const
 
 QString TDataSet::TextAt(int row, const QString& field) const
 {
-    const int f = FieldIndex(field);
-    if (f < 0 || row < 0 || row >= RecordCount())
+    return TextAt(row, FieldIndex(field));
+}
+
+QString TDataSet::TextAt(int row, int f) const
+{
+    if (f < 0 || f >= FieldCount() || row < 0 || row >= RecordCount())
         return {};
     const int index = visible_[static_cast<size_t>(row)];
     auto it = getText_.find(fields_[static_cast<size_t>(f)].Name.toUpper());

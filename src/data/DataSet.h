@@ -180,10 +180,13 @@ public:
     // an empty dataset yields null values.
     QVariant Value(const QString& field) const;
     QVariant ValueAt(int row, const QString& field) const;
+    // By field index (FieldIndex), for readers that walk many rows; an unknown field is null.
+    QVariant ValueAt(int row, int field) const;
     // The text a grid shows: the list's display-text callback where one is set, else the
     // value formatted (dates as day.month.year, scaled numbers with their decimals).
     QString Text(const QString& field) const;
     QString TextAt(int row, const QString& field) const;
+    QString TextAt(int row, int field) const;
     TRow RowAt(int row) const;
     // The value of resultField in the first row whose keyField equals key (null when none).
     QVariant LookupValue(const QString& keyField, const QVariant& key, const QString& resultField) const;
@@ -205,6 +208,8 @@ public:
     void SetGetText(const QString& field, TGetText getText);
     void ClearGetText(const QString& field);
     void ClearAllGetText();
+    // The list computes the field's texts.
+    bool HasGetText(const QString& field) const { return getText_.count(field.toUpper()) != 0; }
 
     // Master–detail: the parameters whose names are fields of the master take their values
     // from the master's current row at every open, and an open detail reads itself again

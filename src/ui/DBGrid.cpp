@@ -18,6 +18,47 @@
 
 namespace zalogar::ui {
 
+TShownForm ShownForm(const TDataSet& dataSet, int field)
+{
+    if (field < 0 || field >= dataSet.FieldCount())
+        return TShownForm::Text;
+    const TFieldDef& def = dataSet.Field(field);
+    if (!def.IsNumeric() || def.Scale != 2)
+        return TShownForm::Text;
+    return def.Name.endsWith(QStringLiteral("_PERC"), Qt::CaseInsensitive) ? TShownForm::Rate : TShownForm::Money;
+}
+
+bool ShownHundredths(const QVariant& value, std::int64_t& hundredths)
+{
+    bool ok = false;
+    const double units = value.toDouble(&ok);
+    if (value.isNull() || !ok)
+        return false;
+    hundredths = static_cast<std::int64_t>(std::llround(units * 100.0));
+    return true;
+}
+
+QString ShownSum(std::int64_t hundredths, TShownForm form)
+{
+    QString text = FormatMoney(hundredths);
+    if (form == TShownForm::Rate)
+        text.chop(4); // "у.е."
+    return text;
+}
+
+QString ShownText(const TDataSetModel& model, int row, int column)
+{
+    const TDataSet* ds = model.DataSet();
+    if (!ds || column < 0 || column >= model.Columns().Count())
+        return {};
+    const int f = ds->FieldIndex(model.Column(column).FieldName);
+    const TShownForm form = ShownForm(*ds, f);
+    std::int64_t hundredths = 0;
+    if (form != TShownForm::Text && ShownHundredths(ds->ValueAt(row, f), hundredths))
+        return ShownSum(hundredths, form);
+    return ds->TextAt(row, f);
+}
+
 TRowIndicator::TRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
 {
     setSectionResizeMode(QHeaderView::Fixed);
@@ -55,9 +96,7 @@ void TRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logic
 
 namespace {
 
-// Sums listed in currency units (the lists divide by 100.00) are shown in the money form; rates
-// (the *_PERC columns) with digit groups and two decimals. Columns whose text a list computes
-// hold no number and keep that text.
+// Columns whose text a list computes hold no number and keep that text.
 class TNumberDelegate : public QStyledItemDelegate
 {
 public:
@@ -83,21 +122,11 @@ protected:
         const auto* model = qobject_cast<const TDataSetModel*>(index.model());
         if (!model || !model->DataSet())
             return;
-        const TDataSet* ds = model->DataSet();
-        const QString& field = model->Column(index.column()).FieldName;
-        const int f = ds->FieldIndex(field);
-        if (f < 0 || !ds->Field(f).IsNumeric() || ds->Field(f).Scale != 2)
-            return;
-        const QVariant v = index.data(TDataSetModel::ValueRole);
-        bool ok = false;
-        const double units = v.toDouble(&ok);
-        if (v.isNull() || !ok)
-            return;
-        const auto hundredths = static_cast<std::int64_t>(std::llround(units * 100.0));
-        QString text = FormatMoney(hundredths);
-        if (field.endsWith(QStringLiteral("_PERC"), Qt::CaseInsensitive))
-            text.chop(4); // "у.е."
-        option->text = text;
+        // Painting has nowhere to send an error; the cell keeps the model's text.
+        try {
+            option->text = ShownText(*model, index.row(), index.column());
+        } catch (const std::exception&) {
+        }
     }
 };
 

@@ -10,9 +10,21 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <cstdint>
 #include <functional>
 
 namespace zalogar::ui {
+
+// How the grids show a field: sums listed in currency units (numbers with two decimals) in the
+// money form, rates (the *_PERC columns) in it without the currency; anything else, and a
+// value that holds no number, as the dataset's text.
+enum class TShownForm { Text, Money, Rate };
+TShownForm ShownForm(const TDataSet& dataSet, int field);
+// The hundredths of a value shown in the money or rate form; false when it holds no number.
+bool ShownHundredths(const QVariant& value, std::int64_t& hundredths);
+QString ShownSum(std::int64_t hundredths, TShownForm form);
+// The text a grid shows in a cell of a dataset model.
+QString ShownText(const TDataSetModel& model, int row, int column);
 
 // The row indicator: a narrow vertical header with an arrow at the current row.
 class TRowIndicator : public QHeaderView

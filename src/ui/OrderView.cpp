@@ -14,6 +14,7 @@
 #include "ui/BookForm.h"
 #include "ui/ContractCommands.h"
 #include "ui/ContractInfoFrame.h"
+#include "ui/Convert2Excel.h"
 #include "ui/DBGrid.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
@@ -228,7 +229,7 @@ void TViewContractsForm::BuildActions()
     Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
 
     // Their windows come later: offered, but not yet available.
-    for (QAction* a : {ShowGenRep, Export2ExcelAct}) {
+    for (QAction* a : {ShowGenRep}) {
         a->setProperty("unavailable", true);
         a->setEnabled(false);
     }
@@ -252,6 +253,7 @@ void TViewContractsForm::BuildActions()
     connect(ShowPercReport, &QAction::triggered, this, Command([this] { ShowPercReportExecute(); }));
     connect(ShowDebitorsRep, &QAction::triggered, this, Command([this] { ShowDebitorsRepExecute(); }));
     connect(OtherReportsAct, &QAction::triggered, this, Command([this] { OtherReportsActExecute(); }));
+    connect(Export2ExcelAct, &QAction::triggered, this, Command([this] { Export2ExcelActExecute(); }));
     connect(ClientsBookAct, &QAction::triggered, this, Command([this] { OpenBook(clients_.get()); }));
     connect(AgentsBookAct, &QAction::triggered, this, Command([this] { OpenBook(agents_.get()); }));
     connect(PlaceBookAct, &QAction::triggered, this, Command([this] { OpenBook(places_.get()); }));
@@ -993,6 +995,12 @@ void TViewContractsForm::SetMessageBoxes(const TMessageBoxes& boxes)
     UpdateEditContext();
 }
 
+void TViewContractsForm::SetExportFiles(FileChooser choose, FileOpener open)
+{
+    chooseFile_ = std::move(choose);
+    openFile_ = std::move(open);
+}
+
 int TViewContractsForm::ShowModal(QDialog& dialog)
 {
     return showModal_ ? showModal_(dialog) : dialog.exec();
@@ -1093,6 +1101,18 @@ void TViewContractsForm::ShowDebitorsRepExecute()
 {
     report::TToSaleReportForm form(this, &data_.ZalogarDb);
     ShowModal(form);
+}
+
+void TViewContractsForm::Export2ExcelActExecute()
+{
+    TExportShell shell = TExportShell::Standard();
+    shell.ShowModal = [this](QDialog& dialog) { return ShowModal(dialog); };
+    shell.Boxes = *boxes_;
+    if (chooseFile_)
+        shell.ChooseFile = chooseFile_;
+    if (openFile_)
+        shell.OpenFile = openFile_;
+    Export2Excel(ContractsGrid, shell);
 }
 
 } // namespace zalogar::ui

@@ -181,6 +181,8 @@ public:
     void ShowPercReportExecute();
     void ShowDebitorsRepExecute();
     void OtherReportsActExecute();
+    // "Экспорт": the contracts grid to a spreadsheet.
+    void Export2ExcelActExecute();
 
     // The editing commands on the current lists (nullptr until the window is first shown).
     TContractCommands* Commands() const { return commands_.get(); }
@@ -190,6 +192,11 @@ public:
     using ModalShower = std::function<int(QDialog& dialog)>;
     void SetShowModal(ModalShower show);
     void SetMessageBoxes(const TMessageBoxes& boxes);
+    // How "Экспорт" asks for the file to write and opens it afterwards (tests answer here);
+    // empty functions: the toolkit's save dialog and the desktop's default application.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& proposed)>;
+    using FileOpener = std::function<bool(const QString& path)>;
+    void SetExportFiles(FileChooser choose, FileOpener open);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -234,6 +241,8 @@ private:
     std::function<void()> terminate_;
     ModalShower showModal_;
     std::unique_ptr<TMessageBoxes> boxes_;
+    FileChooser chooseFile_;
+    FileOpener openFile_;
     std::unique_ptr<TContractCommands> commands_;
     std::function<void(const QString&)> previousReportSink_;
     TAppLock* lock_ = nullptr;

@@ -514,10 +514,12 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     EXPECT_TRUE(w.ShowPercReport->isEnabled());
     EXPECT_TRUE(w.ShowDebitorsRep->isEnabled());
     // Not built yet: offered in the menu, disabled.
-    for (QAction* a : {w.ShowGenRep, w.Export2ExcelAct}) {
+    for (QAction* a : {w.ShowGenRep}) {
         EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     }
+    EXPECT_TRUE(w.Export2ExcelAct->isVisible());
+    EXPECT_TRUE(w.Export2ExcelAct->isEnabled());
 
     int reportContract = 0;
     QString reportNumber;
