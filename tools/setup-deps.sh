@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-ibase
+  qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev

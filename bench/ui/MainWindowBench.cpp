@@ -1,5 +1,6 @@
 // The main window on the 100 000-contract demonstration database: from the login to the
-// contract list shown, and from a keystroke in a filter field to the refreshed list.
+// contract list shown, from a keystroke in a filter field to the refreshed list, and the
+// export of every column of all contracts to a workbook.
 //
 // The database is ZALOGAR_BENCH_DB when set (a local file or host:path; login MASTER with
 // ZALOGAR_BENCH_PASSWORD, default "master"), otherwise one made once in the build folder
@@ -13,6 +14,7 @@
 #include "demo/DemoSeed.h"
 #include "data/Schema.h"
 #include "shell/MainData.h"
+#include "ui/Convert2Excel.h"
 #include "ui/DBGrid.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/LoginDialog.h"
@@ -24,9 +26,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -290,10 +295,98 @@ void BM_Debtors(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
+double PeakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double CurrentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// "Экспорт" of every column of all contracts ("Все"): from "Экспорт" pressed in its window to
+// the workbook closed under its name. The memory counters are the process's peak during the
+// export and how far it rose above what the open list already held.
+void BM_ExportAllColumns(benchmark::State& state)
+{
+    TProgram& program = Shown();
+    ui::TViewContractsForm& w = program.Window();
+    TPaintCounter painted(w.ContractsGrid->viewport());
+    w.ContFilterButtons->button(0)->click(); // "Все"
+    WaitPainted(painted);
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Договоры.xlsx"));
+    QElapsedTimer clock;
+    int columns = 0;
+    ui::TExportShell shell;
+    shell.ShowModal = [&](QDialog& d) {
+        auto& form = dynamic_cast<ui::TFConvert2Excel&>(d);
+        columns = form.ChLBox->count();
+        clock.start();
+        form.B_Ok->click();
+        return int(QDialog::Accepted);
+    };
+    shell.ChooseFile = [&](QWidget*, const QString&) { return file; };
+    shell.OpenFile = [](const QString&) { return true; };
+    shell.Boxes.Error = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
+    double peak = 0, rise = 0;
+    for (auto _ : state) {
+        QFile::remove(file);
+        const double before = CurrentMiB();
+        ResetPeak();
+        ui::Export2Excel(w.ContractsGrid, shell);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        peak = std::max(peak, PeakMiB());
+        rise = std::max(rise, PeakMiB() - before);
+        if (!QFile::exists(file)) {
+            state.SkipWithError("no file written");
+            return;
+        }
+    }
+    // The sheet holds a title row and one row per contract.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(120000);
+    const QByteArray xml = unzip.readAllStandardOutput();
+    const qsizetype last = xml.lastIndexOf("<row r=\"");
+    const int sheetRows = last < 0 ? 0 : xml.mid(last + 8, 12).split('"').value(0).toInt();
+    if (sheetRows != program.Rows() + 1)
+        state.SkipWithError("the sheet's rows differ from the list's");
+    state.counters["rows"] = program.Rows();
+    state.counters["columns"] = columns;
+    state.counters["file_MiB"] = QFileInfo(file).size() / 1048576.0;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["export_rise_MiB"] = rise;
+}
+
 BENCHMARK(BM_LoginToList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_KeystrokeNumber)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_KeystrokeClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -262,10 +262,11 @@ void TFConvert2Excel::FillChBox()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    // Every title in view, up to a screenful.
+    // Every title in view, up to twenty; wide enough for the caption too.
     const int rows = std::clamp(list_.GetCount(), 6, 20);
-    ChLBox->setFixedHeight(rows * ChLBox->fontMetrics().height() * 14 / 10 + 2 * ChLBox->frameWidth() + 4);
-    ChLBox->setMinimumWidth(std::max(240, ChLBox->sizeHintForColumn(0) + 40));
+    const int rowHeight = ChLBox->count() > 0 ? ChLBox->sizeHintForRow(0) : ChLBox->fontMetrics().height() + 4;
+    ChLBox->setFixedHeight(rows * rowHeight + 2 * ChLBox->frameWidth() + 4);
+    ChLBox->setMinimumWidth(std::max(320, ChLBox->sizeHintForColumn(0) + 40));
     if (ChLBox->count() > 0)
         ChLBox->setCurrentRow(0);
     UpdateOk();

@@ -7,8 +7,10 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/OrderView.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -18,6 +20,11 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Залогар"));
     // Sums, dates and upper-casing follow the Russian rules whatever the system's locale is.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The toolkit's own windows (the file dialogs of the export and the report preview) in Russian.
+    QTranslator toolkit;
+    if (toolkit.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&toolkit);
     zalogar::TDatabase::PrepareEmbeddedEngine();
 
     try {
