@@ -16,6 +16,7 @@
 #include "shell/MainData.h"
 #include "ui/Convert2Excel.h"
 #include "ui/DBGrid.h"
+#include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/LoginDialog.h"
 #include "ui/OrderView.h"
@@ -237,8 +238,9 @@ void TypeKey(QWidget* w, QChar key)
     QApplication::sendEvent(w, &release);
 }
 
-// Types `key` into the field (the list refreshes), then erases it again (not timed).
-void Keystroke(benchmark::State& state, QLineEdit* ui::TViewContractsForm::*field, QChar key)
+// Types `key` into the field (the list refreshes) and erases it again (the full list comes
+// back): with `timeErase` the erasing is timed, otherwise the typing.
+void Keystroke(benchmark::State& state, QLineEdit* ui::TViewContractsForm::*field, QChar key, bool timeErase = false)
 {
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
@@ -252,11 +254,18 @@ void Keystroke(benchmark::State& state, QLineEdit* ui::TViewContractsForm::*fiel
         clock.start();
         TypeKey(edit, key);
         WaitPainted(painted);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        rows = program.Rows();
+        if (!timeErase) {
+            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            rows = program.Rows();
+        }
         TPaintCounter cleared(w.ContractsGrid->viewport());
+        clock.start();
         QTest::keyClick(edit, Qt::Key_Backspace);
         WaitPainted(cleared);
+        if (timeErase) {
+            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            rows = program.Rows();
+        }
     }
     state.counters["rows"] = rows;
     edit->clear();
@@ -270,6 +279,76 @@ void BM_KeystrokeNumber(benchmark::State& state)
 void BM_KeystrokeClient(benchmark::State& state)
 {
     Keystroke(state, &ui::TViewContractsForm::FIOFilterEdit, QChar(0x041A)); // "К"
+}
+
+void BM_EraseNumber(benchmark::State& state)
+{
+    Keystroke(state, &ui::TViewContractsForm::NumFilterEdit, QLatin1Char('1'), true);
+}
+
+void BM_EraseClient(benchmark::State& state)
+{
+    Keystroke(state, &ui::TViewContractsForm::FIOFilterEdit, QChar(0x041A), true);
+}
+
+void BM_KeystrokeAgent(benchmark::State& state)
+{
+    Keystroke(state, &ui::TViewContractsForm::AgentFilterEdit, QChar(0x041A));
+}
+
+// The last digit that completes a date in the date filter, to the refreshed list; the date is
+// cleared again untimed.
+void BM_DateCompleted(benchmark::State& state)
+{
+    TProgram& program = Shown();
+    ui::TViewContractsForm& w = program.Window();
+    QLineEdit* edit = w.DateFilterEdit;
+    int rows = 0;
+    for (auto _ : state) {
+        edit->clear();
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        for (QChar c : QStringLiteral("1503202"))
+            TypeKey(edit, c);
+        QCoreApplication::processEvents();
+        TPaintCounter painted(w.ContractsGrid->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        TypeKey(edit, QLatin1Char('5'));
+        WaitPainted(painted);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = program.Rows();
+        TPaintCounter cleared(w.ContractsGrid->viewport());
+        edit->clear();
+        WaitPainted(cleared);
+    }
+    state.counters["rows"] = rows;
+}
+
+// Each state of the contract list clicked to the refreshed list (Открытые, Закрытые,
+// Реализованные, Все), starting from Все.
+void BM_States(benchmark::State& state)
+{
+    TProgram& program = Shown();
+    ui::TViewContractsForm& w = program.Window();
+    const int id = static_cast<int>(state.range(0));
+    QAbstractButton* target = w.ContFilterButtons->button(id);
+    QAbstractButton* other = w.ContFilterButtons->button(id == 0 ? 1 : 0);
+    int rows = 0;
+    for (auto _ : state) {
+        TPaintCounter away(w.ContractsGrid->viewport());
+        other->click();
+        WaitPainted(away);
+        TPaintCounter painted(w.ContractsGrid->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        target->click();
+        WaitPainted(painted);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = program.Rows();
+    }
+    state.counters["rows"] = rows;
+    w.ContFilterButtons->button(1)->click();
 }
 
 // "Должники" clicked to the debtor list painted; back to the contract list untimed.
@@ -385,6 +464,11 @@ void BM_ExportAllColumns(benchmark::State& state)
 BENCHMARK(BM_LoginToList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_KeystrokeNumber)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_KeystrokeClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_EraseNumber)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_EraseClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_KeystrokeAgent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_DateCompleted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_States)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->DenseRange(0, 3);
 BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
