@@ -3,31 +3,19 @@
 #include "data/Errors.h"
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
+#include "reports/GeneralRepUnit.h"
+#include "reports/OpsReportUnit.h"
+#include "reports/PenaltyGeneralRepUnit.h"
+#include "reports/PenaltyOpsReportUnit.h"
+#include "reports/PenaltyReportsUnit.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/EditContext.h"
 #include "ui/dialogs/OrderEditForm.h"
 
-// The windows are built by their own modules; a variant offers each one as soon as it exists.
-#if __has_include("reports/OpsReportUnit.h") && __has_include("reports/PenaltyOpsReportUnit.h")
-#include "reports/OpsReportUnit.h"
-#include "reports/PenaltyOpsReportUnit.h"
-#define ZALOGAR_HAVE_OPS_REPORT 1
-#endif
-#include "reports/PenaltyReportsUnit.h"
-
 #include <QDialog>
 
 namespace zalogar {
-
-namespace {
-
-[[noreturn]] void NotYetBuilt(const char* window)
-{
-    throw Exception(QStringLiteral("Окно %1 ещё не реализовано").arg(QLatin1String(window)) + Z_INFO("Version"));
-}
-
-} // namespace
 
 TVersion::~TVersion() = default;
 
@@ -90,18 +78,14 @@ ui::TContractInfoFrame* TFirstVersion::CreateInfoFrame(QWidget* owner)
     return new ui::TContractInfoFrame(owner);
 }
 
-report::TRepAncestorForm* TFirstVersion::CreateOpsReport([[maybe_unused]] QWidget* owner)
+report::TRepAncestorForm* TFirstVersion::CreateOpsReport(QWidget* owner)
 {
-#ifdef ZALOGAR_HAVE_OPS_REPORT
     return new report::TOpsReportForm(owner);
-#else
-    NotYetBuilt("TOpsReportForm");
-#endif
 }
 
-report::TRepAncestorForm* TFirstVersion::CreateGenReport(QWidget*)
+report::TRepAncestorForm* TFirstVersion::CreateGenReport(QWidget* owner)
 {
-    NotYetBuilt("TGenRepForm");
+    return new report::TGenRepForm(owner);
 }
 
 report::TRepAncestorForm* TFirstVersion::CreateReports(QWidget* owner)
@@ -162,18 +146,14 @@ ui::TContractInfoFrame* TSecondVersion::CreateInfoFrame(QWidget* owner)
     return new ui::TPenaltyContractInfoFrame(owner);
 }
 
-report::TRepAncestorForm* TSecondVersion::CreateOpsReport([[maybe_unused]] QWidget* owner)
+report::TRepAncestorForm* TSecondVersion::CreateOpsReport(QWidget* owner)
 {
-#ifdef ZALOGAR_HAVE_OPS_REPORT
     return new report::TPenaltyOpsReportForm(owner);
-#else
-    NotYetBuilt("TPenaltyOpsReportForm");
-#endif
 }
 
-report::TRepAncestorForm* TSecondVersion::CreateGenReport(QWidget*)
+report::TRepAncestorForm* TSecondVersion::CreateGenReport(QWidget* owner)
 {
-    NotYetBuilt("TPenaltyGenRepForm");
+    return new report::TPenaltyGenRepForm(owner);
 }
 
 report::TRepAncestorForm* TSecondVersion::CreateReports(QWidget* owner)

@@ -228,11 +228,6 @@ void TViewContractsForm::BuildActions()
     aboutAct = NewAction("aboutAct", "О программе", "", {}, 0);
     Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
 
-    // Their windows come later: offered, but not yet available.
-    for (QAction* a : {ShowGenRep}) {
-        a->setProperty("unavailable", true);
-        a->setEnabled(false);
-    }
 
     connect(LockAppAct, &QAction::triggered, this, Command([this] { Lock(); }));
     connect(ReloginAct, &QAction::triggered, this, Command([this] { Relogin(); }));
@@ -254,6 +249,7 @@ void TViewContractsForm::BuildActions()
     connect(ShowDebitorsRep, &QAction::triggered, this, Command([this] { ShowDebitorsRepExecute(); }));
     connect(OtherReportsAct, &QAction::triggered, this, Command([this] { OtherReportsActExecute(); }));
     connect(Export2ExcelAct, &QAction::triggered, this, Command([this] { Export2ExcelActExecute(); }));
+    connect(ShowGenRep, &QAction::triggered, this, Command([this] { ShowGenRepExecute(); }));
     connect(ClientsBookAct, &QAction::triggered, this, Command([this] { OpenBook(clients_.get()); }));
     connect(AgentsBookAct, &QAction::triggered, this, Command([this] { OpenBook(agents_.get()); }));
     connect(PlaceBookAct, &QAction::triggered, this, Command([this] { OpenBook(places_.get()); }));
@@ -1094,6 +1090,16 @@ void TViewContractsForm::OtherReportsActExecute()
     if (!versionConfig_)
         return;
     std::unique_ptr<report::TRepAncestorForm> form(versionConfig_->CreateReports(this));
+    ShowModal(*form);
+}
+
+void TViewContractsForm::ShowGenRepExecute()
+{
+    if (!versionConfig_)
+        return;
+    TVersionConfig* config = versionConfig_.get();
+    std::unique_ptr<report::TRepAncestorForm> form(config->CreateGenReport(this));
+    form->SetSources(config->Contracts());
     ShowModal(*form);
 }
 

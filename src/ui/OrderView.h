@@ -177,10 +177,11 @@ public:
     virtual void DeleteToSaleActExecute();
     virtual void AddSaleActExecute();
     virtual void EditSaleActExecute();
-    // "Расчет процентов", "Залоги к реализации" and "Другие".
+    // "Расчет процентов", "Залоги к реализации", "Другие" and "Общий отчет".
     void ShowPercReportExecute();
     void ShowDebitorsRepExecute();
     void OtherReportsActExecute();
+    void ShowGenRepExecute();
     // "Экспорт": the contracts grid to a spreadsheet.
     void Export2ExcelActExecute();
 

@@ -190,6 +190,52 @@ TEST_F(AdminReportTest, PeriodListsStorageAndLog)
     }
 }
 
+TEST_F(AdminReportTest, GeneralSummaryOfEachVariantFullAndShort)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QString out;
+        QStringList printed;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"first variant, every column",
+         {},
+         QStringLiteral("generalRep за период с 01.03.2003 по 31.03.2003 (1 стр., договоров: 2)"),
+         {QStringLiteral("Общий отчет за период с 01.03.2003 по 31.03.2003"), QStringLiteral("Н-Сумма"),
+          QStringLiteral("101 10000,00 0,00 0,00"), QStringLiteral("102 9000,00 0,00 200,00"),
+          QStringLiteral("Итого 19000,00 0,00 200,00")},
+         {}},
+        {"first variant, О only and short",
+         {QStringLiteral("--off"), QStringLiteral("--short")},
+         QStringLiteral("generalOffShortRep"),
+         {QStringLiteral("Итого 19000,00 200,00")},
+         {QStringLiteral("Н-Сумма"), QStringLiteral("101 10000,00")}},
+        {"second variant: the number, penalty with the interest",
+         {QStringLiteral("--variant"), QStringLiteral("2")},
+         QStringLiteral("договоров: 1"),
+         {QStringLiteral("Ш-201 1000,00 0,00 25,00")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = Pdf(QStringLiteral("general"));
+        const TRun r = Admin(QStringList{QStringLiteral("report"), QStringLiteral("general"), path_,
+                                         QStringLiteral("--from"), QStringLiteral("01.03.2003"), QStringLiteral("--to"),
+                                         QStringLiteral("31.03.2003")} +
+                             c.args + QStringList{QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        const QString text = Text(pdf);
+        for (const QString& s : c.printed)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+}
+
 TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
 {
     struct Case
@@ -227,6 +273,12 @@ TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
         {"variant out of range",
          QStringList{report, QStringLiteral("closed"), path_, QStringLiteral("--variant"), QStringLiteral("3")} + period, 2,
          QStringLiteral("--variant")},
+        {"general summary without its period",
+         {report, QStringLiteral("general"), path_, QStringLiteral("--short"), QStringLiteral("--pdf"), pdf}, 2,
+         QStringLiteral("--from")},
+        {"general summary of a third variant",
+         QStringList{report, QStringLiteral("general"), path_, QStringLiteral("--variant"), QStringLiteral("3")} + period,
+         2, QStringLiteral("--variant")},
         {"no such database", QStringList{report, percRep, path_ + QStringLiteral(".absent"), contract, QStringLiteral("101")} + period,
          1, QStringLiteral(".absent")},
     };

@@ -30,6 +30,19 @@ TEST(SqlDataSourceTest, BindsParametersAndReadsEveryRow)
     EXPECT_FALSE(q.FieldValue(QStringLiteral("CONTRACT_ID")).isValid());
 }
 
+TEST(SqlDataSourceTest, AParameterWrittenInMixedCaseIsBoundWhereverItStands)
+{
+    // Used twice and written as the reports write their period bounds.
+    TSqlDataSource q(&test::TReportDb::Db(),
+                     QStringLiteral("select CONTRACT_ID from CONTRACTS where CONTRACT_DATE <= :EndDate and "
+                                    "CONTRACT_DATE >= :StartDate and CONTRACT_DATE = :EndDate order by CONTRACT_ID"));
+    q.SetParam(QStringLiteral("StartDate"), QDate(2003, 3, 1));
+    q.SetParam(QStringLiteral("EndDate"), QDate(2003, 3, 1));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldValue(QStringLiteral("CONTRACT_ID")).toInt(), 101);
+}
+
 TEST(SqlDataSourceTest, AParameterValueNeverBecomesStatementText)
 {
     TSqlDataSource q(&test::TReportDb::Db(),

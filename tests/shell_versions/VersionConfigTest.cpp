@@ -8,6 +8,8 @@
 #include "ui/dialogs/OrderEditForm.h"
 #include "reports/OpsReportUnit.h"
 #include "reports/PenaltyOpsReportUnit.h"
+#include "reports/GeneralRepUnit.h"
+#include "reports/PenaltyGeneralRepUnit.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -123,6 +125,9 @@ TEST_F(VersionConfigTest, TheWindowsAreThoseOfTheVariant)
     EXPECT_EQ(dynamic_cast<ui::TPenaltyOrderEditForm*>(editor.get()), nullptr);
     std::unique_ptr<report::TRepAncestorForm> report(config.CreateOpsReport(&owner));
     EXPECT_EQ(dynamic_cast<report::TPenaltyOpsReportForm*>(report.get()), nullptr);
+    std::unique_ptr<report::TRepAncestorForm> general(config.CreateGenReport(&owner));
+    EXPECT_NE(dynamic_cast<report::TGenRepForm*>(general.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<report::TPenaltyGenRepForm*>(general.get()), nullptr);
 
     config.SelectVersion(true);
     frame.reset(config.CreateInfoFrame(&owner));
@@ -133,6 +138,8 @@ TEST_F(VersionConfigTest, TheWindowsAreThoseOfTheVariant)
     EXPECT_NE(dynamic_cast<ui::TPenaltyOrderEditForm*>(editor.get()), nullptr);
     report.reset(config.CreateOpsReport(&owner));
     EXPECT_NE(dynamic_cast<report::TPenaltyOpsReportForm*>(report.get()), nullptr);
+    general.reset(config.CreateGenReport(&owner));
+    EXPECT_NE(dynamic_cast<report::TPenaltyGenRepForm*>(general.get()), nullptr);
     EXPECT_EQ(config.EditContext().Contracts(), config.Contracts());
 }
 

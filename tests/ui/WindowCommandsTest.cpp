@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "reports/GeneralRepUnit.h"
 #include "reports/OpsReportUnit.h"
 #include "reports/PenaltyOpsReportUnit.h"
 #include "reports/ReportErrors.h"
@@ -513,11 +514,7 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     ui::TViewContractsForm& w = Window(master_);
     EXPECT_TRUE(w.ShowPercReport->isEnabled());
     EXPECT_TRUE(w.ShowDebitorsRep->isEnabled());
-    // Not built yet: offered in the menu, disabled.
-    for (QAction* a : {w.ShowGenRep}) {
-        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    }
+    EXPECT_TRUE(w.ShowGenRep->isEnabled());
     EXPECT_TRUE(w.Export2ExcelAct->isVisible());
     EXPECT_TRUE(w.Export2ExcelAct->isEnabled());
 
@@ -525,6 +522,7 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     QString reportNumber;
     bool toSale = false;
     bool periodReports = false;
+    bool general = false;
     onShow_ = [&](QDialog& d) {
         periodReports = periodReports || dynamic_cast<report::TReportsForm*>(&d) != nullptr;
         if (auto* r = dynamic_cast<report::TOpsReportForm*>(&d)) {
@@ -532,6 +530,7 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
             reportNumber = r->NumEdit->text();
         }
         toSale = toSale || dynamic_cast<report::TToSaleReportForm*>(&d) != nullptr;
+        general = general || dynamic_cast<report::TGenRepForm*>(&d) != nullptr;
         EXPECT_EQ(d.parent(), &w);
     };
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
@@ -543,7 +542,9 @@ TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
     ASSERT_TRUE(w.OtherReportsAct->isEnabled());
     QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(periodReports);
-    EXPECT_EQ(shown_.size(), 3);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(general);
+    EXPECT_EQ(shown_.size(), 4);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
+#include "reports/GeneralRepData.h"
 #include "reports/OpsReportData.h"
 #include "reports/PeriodListsData.h"
 #include "reports/PeriodPercData.h"
@@ -62,6 +63,11 @@ QString ReportHelp()
         "      Операции с базой данных: записи журнала за период (--agent: агенты, чьи ФИО начинаются\n"
         "      так; --table: имя таблицы, например CONTRACTS; --types: 1 добавление, 2 изменение,\n"
         "      3 удаление).\n"
+
+        "  zalogar2-admin report general ПУТЬ --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ [--short] [--off]\n"
+        "                 [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Общий отчет за период (--short: только итоги; --off: только договоры с О;\n"
+        "      --variant 2: договоры со штрафом).\n"
         "\n"
         "  zalogar2-admin report periodPerc|periodPercDet ПУТЬ --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ\n"
         "                 [--off] [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
@@ -85,7 +91,8 @@ TReportArgs Parse(const QStringList& args)
                                        QStringLiteral("--pdf"),      QStringLiteral("--user"),
                                        QStringLiteral("--password-file"), QStringLiteral("--agent"),
                                        QStringLiteral("--table"),    QStringLiteral("--types")};
-    static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off")};
+    static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off"),
+                                      QStringLiteral("--short")};
     TReportArgs a;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
@@ -179,6 +186,22 @@ void Connect(TDatabase& db, const QString& path, const TReportArgs& a)
     TSchema::ConnectAdmin(db, path, admin);
 }
 
+bool SecondVariant(const TReportArgs& a)
+{
+    const QString variant = a.options.value(QStringLiteral("--variant"), QStringLiteral("1"));
+    if (variant != QLatin1String("1") && variant != QLatin1String("2"))
+        throw EReportUsage(QStringLiteral("--variant: 1 или 2, а не \"%1\"").arg(variant));
+    return variant == QLatin1String("2");
+}
+
+// The variant's own list: its tables, its record class and its calculation.
+std::unique_ptr<TContracts> VariantList(TDatabase& db, bool second)
+{
+    if (second)
+        return std::make_unique<TPenaltyContracts>(&db);
+    return std::make_unique<TContracts>(&db);
+}
+
 int PercRep(const TReportArgs& a, QTextStream& out)
 {
     Allow(a,
@@ -193,19 +216,12 @@ int PercRep(const TReportArgs& a, QTextStream& out)
                                .arg(a.options.value(QStringLiteral("--contract"))));
     const QDate from = DateArg(a, QStringLiteral("--from"));
     const QDate to = DateArg(a, QStringLiteral("--to"));
-    const QString variant = a.options.value(QStringLiteral("--variant"), QStringLiteral("1"));
-    if (variant != QLatin1String("1") && variant != QLatin1String("2"))
-        throw EReportUsage(QStringLiteral("--variant: 1 или 2, а не \"%1\"").arg(variant));
+    const bool second = SecondVariant(a);
     const QString pdf = Required(a, QStringLiteral("--pdf"));
 
     TDatabase db;
     Connect(db, a.positional.at(1), a);
-    // The variant's own list: its tables, its record class and its calculation.
-    std::unique_ptr<TContracts> list;
-    if (variant == QLatin1String("2"))
-        list = std::make_unique<TPenaltyContracts>(&db);
-    else
-        list = std::make_unique<TContracts>(&db);
+    const std::unique_ptr<TContracts> list = VariantList(db, second);
     const report::TPreparedReport rep = report::PrepareOpsReport(
         *list, id, from, to, a.options.contains(QStringLiteral("--ops-only")), TClock::Today(),
         QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("ReportCommand"));
@@ -229,14 +245,6 @@ int DebitorsRep(const TReportArgs& a, QTextStream& out)
                .arg(query.RowCount())
                .arg(pdf);
     return kOk;
-}
-
-bool SecondVariant(const TReportArgs& a)
-{
-    const QString variant = a.options.value(QStringLiteral("--variant"), QStringLiteral("1"));
-    if (variant != QLatin1String("1") && variant != QLatin1String("2"))
-        throw EReportUsage(QStringLiteral("--variant: 1 или 2, а не \"%1\"").arg(variant));
-    return variant == QLatin1String("2");
 }
 
 void WritePdf(const report::TPreparedReport& rep, const QString& name, int rows, const QString& pdf, QTextStream& out)
@@ -268,10 +276,7 @@ int PeriodList(const QString& name, const TReportArgs& a, QTextStream& out)
     } else if (name == QLatin1String("closed")) {
         rep = std::make_unique<report::TClosedReport>(&db, variant);
     } else {
-        if (second)
-            settlement = std::make_unique<TPenaltyContracts>(&db);
-        else
-            settlement = std::make_unique<TContracts>(&db);
+        settlement = VariantList(db, second);
         rep = std::make_unique<report::TSaledReport>(&db, variant, settlement.get());
     }
     const report::TPreparedReport prepared = rep->Prepare(period);
@@ -360,6 +365,36 @@ int Log(const TReportArgs& a, QTextStream& out)
     return kOk;
 }
 
+int GeneralRep(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a,
+          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--short"), QStringLiteral("--off"),
+           QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"),
+           QStringLiteral("--password-file")},
+          QStringLiteral("general"));
+    const QDate from = DateArg(a, QStringLiteral("--from"));
+    const QDate to = DateArg(a, QStringLiteral("--to"));
+    const bool second = SecondVariant(a);
+    const bool full = !a.options.contains(QStringLiteral("--short"));
+    const bool off = a.options.contains(QStringLiteral("--off"));
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    const std::unique_ptr<TContracts> list = VariantList(db, second);
+    report::TGenRepData data(&db, second ? report::PenaltyGenRepQueries() : report::GenRepQueries(),
+                             list->Calculator());
+    const report::TPreparedReport rep = report::PrepareGeneralReport(data, from, to, full, off);
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Отчет %1 за период с %2 по %3 (%4 стр., договоров: %5) записан в %6\n")
+               .arg(report::GenRepTemplateName(full, off), from.toString(QStringLiteral("dd.MM.yyyy")),
+                    to.toString(QStringLiteral("dd.MM.yyyy")))
+               .arg(rep.pages.size())
+               .arg(data.Rows().size())
+               .arg(pdf);
+    return kOk;
+}
+
 int Run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     try {
@@ -386,8 +421,10 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return Log(a, out);
         if (name == QLatin1String("periodPerc") || name == QLatin1String("periodPercDet"))
             return PeriodPerc(a, out, name == QLatin1String("periodPercDet"));
+        if (name == QLatin1String("general"))
+            return GeneralRep(a, out);
         throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
-                                          "closed, saled, storage, log, periodPerc, periodPercDet)")
+                                          "closed, saled, storage, log, periodPerc, periodPercDet, general)")
                                .arg(name));
     } catch (const EReportUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"
