@@ -351,6 +351,14 @@ TEST(GeneralRepWindowTest, DefaultsMonthPickerAndTemplates)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
 
+    const QString shots = qEnvironmentVariable("ZALOGAR_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        form.show();
+        QTest::qWait(200);
+        form.grab().save(shots + QStringLiteral("/general-rep.png"));
+        form.close();
+    }
+
     EXPECT_EQ(GenRepTemplateName(true, false), QStringLiteral("generalRep"));
     EXPECT_EQ(GenRepTemplateName(false, false), QStringLiteral("generalShortRep"));
     EXPECT_EQ(GenRepTemplateName(true, true), QStringLiteral("generalOffRep"));
