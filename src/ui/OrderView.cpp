@@ -228,7 +228,6 @@ void TViewContractsForm::BuildActions()
     aboutAct = NewAction("aboutAct", "О программе", "", {}, 0);
     Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
 
-
     connect(LockAppAct, &QAction::triggered, this, Command([this] { Lock(); }));
     connect(ReloginAct, &QAction::triggered, this, Command([this] { Relogin(); }));
     connect(ReconnectAct, &QAction::triggered, this, Command([this] { Reconnect(); }));
