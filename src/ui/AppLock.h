@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace zalogar::ui {
 
 class TAppLock : public QObject
@@ -33,6 +35,8 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    QPointer<QLabel> cover_; // over the window's contents while locked
+    QPointer<QObject> blocker_; // swallows the window's input while locked
     std::function<QString()> login_;
     std::function<QString()> password_;
     Qt::WindowStates before_ = Qt::WindowNoState;

@@ -133,7 +133,8 @@ TUnlockDialog::TUnlockDialog(const QString& login, QWidget* parent) : QDialog(pa
     layout->addWidget(note);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(340);
+    // Wide enough for the caption to show whole in the frame.
+    setMinimumWidth(420);
     password_->setFocus();
 }
 

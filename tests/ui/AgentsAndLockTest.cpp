@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -220,6 +221,11 @@ TEST_F(AgentsAndLockTest, AWrongUnlockPasswordSaysSoAndTheRightOneUnlocks)
     ui::TAppLock* lock = w.AppLock();
     w.LockAppAct->trigger();
     ASSERT_TRUE(lock->Locked());
+    // Whatever the window manager does with the window, its contents stay covered.
+    auto* cover = w.findChild<QLabel*>(QStringLiteral("LockCover"));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->isVisibleTo(&w));
+    EXPECT_EQ(cover->geometry(), w.rect());
 
     QStringList said;
     int unlockDialogs = 0;
@@ -246,7 +252,43 @@ TEST_F(AgentsAndLockTest, AWrongUnlockPasswordSaysSoAndTheRightOneUnlocks)
     w.setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, 5000));
     EXPECT_EQ(unlockDialogs, 2);
+    EXPECT_FALSE(cover->isVisibleTo(&w));
     EXPECT_EQ(said.size(), 1) << "nothing said for the right password";
+}
+
+TEST_F(AgentsAndLockTest, ALockedWindowTakesNoInputButAsksForThePassword)
+{
+    ui::TViewContractsForm& w = Window();
+    QAction probe(QStringLiteral("probe"), &w);
+    probe.setShortcut(QKeySequence(Qt::Key_F12));
+    w.addAction(&probe);
+    int fired = 0;
+    QObject::connect(&probe, &QAction::triggered, [&] { ++fired; });
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(w.ContractsGrid, Qt::Key_F12);
+    ASSERT_EQ(fired, 1) << "the window takes keys before it is locked";
+
+    w.LockAppAct->trigger();
+    // The window manager showed the window again on its own: the keys and clicks still go
+    // nowhere but to the question for the password.
+    int asked = 0;
+    TModalDriver driver([&](QWidget* modal) {
+        if (auto* d = qobject_cast<ui::TUnlockDialog*>(modal)) {
+            ++asked;
+            d->reject();
+        }
+        return false;
+    });
+    QTest::keyClick(w.ContractsGrid, Qt::Key_F12);
+    QTest::mouseClick(w.ContractsGrid->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked >= 1; }, 5000));
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(w.AppLock()->Locked());
+    ASSERT_TRUE(w.AppLock()->TryUnlock(Password));
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(w.ContractsGrid, Qt::Key_F12);
+    EXPECT_EQ(fired, 2) << "unlocked, the window takes keys again";
 }
 
 TEST_F(AgentsAndLockTest, HelpClosesOnEscape)
