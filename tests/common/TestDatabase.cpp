@@ -23,6 +23,20 @@ namespace {
 
 QAtomicInt counter;
 
+// Every test process gets lock files of its own for the embedded engine (the programs it starts
+// inherit them). Processes that share a lock folder share the engine's tables in it, so one
+// killed at the wrong moment (a timed-out test, a cancelled child) could leave the others
+// waiting for ever; a folder per process keeps such a fault in its own test.
+const bool kOwnLockFolder = [] {
+    QString dir = qEnvironmentVariable("ZALOGAR_TEST_TMP");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/zalogar-tests");
+    dir += QStringLiteral("/firebird-lock-") + QString::number(::getpid());
+    QDir().mkpath(dir);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+    return true;
+}();
+
 QString UniquePart()
 {
     return QStringLiteral("%1-%2-%3")
