@@ -1,18 +1,22 @@
 #include "AdminCommands.h"
 #include "DebtsCommand.h"
 
+#include "backup/Backup.h"
 #include "data/Database.h"
 #include "demo/DemoSeed.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
 #include "data/Schema.h"
+#include "domain/Clock.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
 #include <cstdio>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +50,7 @@ const QStringList kValueOptions = {
     QStringLiteral("--name"),                QStringLiteral("--group"),
     QStringLiteral("--agent-password-file"), QStringLiteral("--contracts"),
     QStringLiteral("--end-date"),            QStringLiteral("--sql-dir"),
+    QStringLiteral("--source"),
 };
 
 TArgs Parse(const QStringList& args, const QStringList& allowed)
@@ -330,6 +335,104 @@ int UpgradeDb(const QStringList& args, QTextStream& out, QTextStream& err)
     return kOk;
 }
 
+
+QString Megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 МБ").arg(bytes / 1048576.0, 0, 'f', 1);
+}
+
+// Prints a line each time the copy moves to the next table.
+TBackup::TProgressFn TerminalProgress(QTextStream& out)
+{
+    auto last = std::make_shared<QString>();
+    return [&out, last](const TBackupProgress& p) {
+        if (p.table.isEmpty() || p.table == *last)
+            return;
+        *last = p.table;
+        out << QStringLiteral("  [%1/%2] %3\n").arg(p.tablesDone + 1).arg(p.tablesTotal).arg(p.table) << Qt::flush;
+    };
+}
+
+void PrintSnapshot(const TDbSnapshot& s, QTextStream& out)
+{
+    for (const auto& [table, rows] : s.rows)
+        out << QStringLiteral("  %1: %2\n").arg(table, -20).arg(rows);
+    out << QStringLiteral("  Долги на %1: договоров %2, со штрафом %3\n")
+               .arg(s.date.toString(QStringLiteral("dd.MM.yyyy")))
+               .arg(s.contracts)
+               .arg(s.penaltyContracts);
+}
+
+QStringList TwoPaths(const TArgs& a, const QString& command, const QString& usage)
+{
+    if (a.positional.size() != 2)
+        throw EUsage(QStringLiteral("Команде %1 нужны два пути: %2").arg(command, usage));
+    return a.positional;
+}
+
+int Backup(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user")});
+    const QStringList p = TwoPaths(a, QStringLiteral("backup"), QStringLiteral("БАЗА ФАЙЛ"));
+    TPasswordSource pw(err);
+    const TAdminCredentials admin = Admin(a, p[0], pw);
+    out << QStringLiteral("Резервная копия %1 -> %2\n").arg(p[0], p[1]) << Qt::flush;
+    QElapsedTimer timer;
+    timer.start();
+    TBackup::Backup(p[0], p[1], admin, TerminalProgress(out));
+    out << QStringLiteral("Копия сделана за %1 с: %2 (%3)\n")
+               .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+               .arg(p[1], Megabytes(QFileInfo(p[1]).size()));
+    return kOk;
+}
+
+int Restore(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user")});
+    const QStringList p = TwoPaths(a, QStringLiteral("restore"), QStringLiteral("ФАЙЛ БАЗА"));
+    TPasswordSource pw(err);
+    const TAdminCredentials admin = Admin(a, p[1], pw);
+    out << QStringLiteral("Восстановление %1 -> %2\n").arg(p[0], p[1]) << Qt::flush;
+    QElapsedTimer timer;
+    timer.start();
+    const TDbSnapshot s = TBackup::Restore(p[0], p[1], admin, TClock::Today(), TerminalProgress(out));
+    out << QStringLiteral("База восстановлена за %1 с и прочитана: %2\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(p[1]);
+    PrintSnapshot(s, out);
+    return kOk;
+}
+
+int Verify(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user"), QStringLiteral("--source")});
+    if (a.positional.size() != 1)
+        throw EUsage(QStringLiteral("Команде verify нужен ровно один файл копии"));
+    const QString file = a.positional.first();
+    const QString source = a.options.value(QStringLiteral("--source"));
+    TAdminCredentials admin;
+    if (!source.isEmpty()) {
+        TPasswordSource pw(err);
+        admin = Admin(a, source, pw);
+        if (TDatabase::IsLocalPath(source) && !QFileInfo::exists(source))
+            throw Exception(QStringLiteral("Файл базы данных \"%1\" не найден").arg(source));
+    }
+    out << QStringLiteral("Проверка копии %1 (восстановление во временный файл)\n").arg(file) << Qt::flush;
+    QElapsedTimer timer;
+    timer.start();
+    const TVerifyResult r = TBackup::Verify(file, source, admin, TClock::Today(), TerminalProgress(out));
+    out << QStringLiteral("Копия восстанавливается и читается (%1 с):\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    PrintSnapshot(r.copy, out);
+    if (!r.compared)
+        return kOk;
+    if (r.Ok()) {
+        out << QStringLiteral("Копия совпадает с базой %1: строки всех таблиц и долги всех договоров\n").arg(source);
+        return kOk;
+    }
+    err << QStringLiteral("Ошибка: копия не совпадает с базой %1:\n").arg(source);
+    for (const QString& d : r.differences)
+        err << "  " << d << "\n";
+    return kFailed;
+}
+
 } // namespace
 
 QString HelpText()
@@ -360,6 +463,20 @@ QString HelpText()
         "\n"
         "  zalogar2-admin upgrade-db ПУТЬ [--password-file ФАЙЛ] [--user АДМИН] [--sql-dir ПАПКА]\n"
         "      Применяет к базе новые сценарии схемы.\n"
+        "\n"
+        "  zalogar2-admin backup ПУТЬ ФАЙЛ [--password-file ФАЙЛ] [--user АДМИН]\n"
+        "      Резервная копия базы в формате gbak, сжатая gzip (обычно ФАЙЛ.fbk.gz).\n"
+        "      Копия базы на сервере тоже делается здесь и ложится на этот компьютер.\n"
+        "      Пока копия не готова, она пишется в ФАЙЛ.part.\n"
+        "\n"
+        "  zalogar2-admin restore ФАЙЛ ПУТЬ [--password-file ФАЙЛ] [--user АДМИН]\n"
+        "      Восстанавливает копию в новую базу (существующая не перезаписывается),\n"
+        "      затем открывает её и считает строки таблиц и долги договоров.\n"
+        "\n"
+        "  zalogar2-admin verify ФАЙЛ [--source ПУТЬ] [--password-file ФАЙЛ] [--user АДМИН]\n"
+        "      Восстанавливает копию во временный файл и читает её; с --source сравнивает\n"
+        "      с базой строки каждой таблицы и долги всех договоров обоих вариантов на\n"
+        "      сегодня (код 1, если не совпадают).\n"
         "\n") +
            DebtsHelpText() + QStringLiteral(
         "\n"
@@ -397,6 +514,12 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return SeedDemo(rest, out, err);
         if (command == QLatin1String("upgrade-db"))
             return UpgradeDb(rest, out, err);
+        if (command == QLatin1String("backup"))
+            return Backup(rest, out, err);
+        if (command == QLatin1String("restore"))
+            return Restore(rest, out, err);
+        if (command == QLatin1String("verify"))
+            return Verify(rest, out, err);
         if (command == QLatin1String("debts"))
             return RunDebts(rest, out, err);
         throw EUsage(QStringLiteral("Неизвестная команда \"%1\"").arg(command));
@@ -406,6 +529,8 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
         return kUsage;
     } catch (const Exception& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n";
+        if (!e.Details().isEmpty())
+            err << QStringLiteral("Подробности: ") << e.Details() << "\n";
         return kFailed;
     } catch (const std::exception& e) {
         err << QStringLiteral("Ошибка: ") << QString::fromLocal8Bit(e.what()) << "\n";

@@ -1,0 +1,173 @@
+#pragma once
+// Backup copies of the database in Firebird's own format: gbak's backup stream, compressed
+// with gzip (FILE.fbk.gz; "gzip -dc FILE | gbak -c stdin DB" restores it by hand).
+//
+// The work runs in child processes (gbak, gzip): gbak serves the embedded engine for a local
+// file and the server for host:path alike. A server's password reaches gbak through the child's
+// ISC_USER/ISC_PASSWORD environment, never through its command line (which every user of the
+// machine can read). A copy is written as FILE.part and renamed only when both processes
+// succeeded, so a failed or cancelled copy never looks complete. A restore never writes over
+// an existing database.
+
+#include "data/Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace zalogar {
+
+class TDatabase;
+
+// What the running copy has got to: tables done of tables in all, the table at hand.
+struct TBackupProgress
+{
+    int tablesDone = 0;
+    int tablesTotal = 0; // 0 while gbak has not listed the tables yet
+    QString table;
+    int lines = 0; // gbak's lines so far
+};
+
+// One gbak | gzip (backup) or gzip -dc | gbak (restore) chain. Start it, then wait (Wait) or
+// follow the signals; Cancel stops it and removes what it had written.
+class TBackupJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Backup, Restore };
+
+    explicit TBackupJob(QObject* parent = nullptr);
+    ~TBackupJob() override;
+
+    // database -> file (file must not exist; written as file.part).
+    void StartBackup(const QString& database, const QString& file, const TAdminCredentials& admin);
+    // file -> a new database (a local target must not exist; written as target.part).
+    void StartRestore(const QString& file, const QString& database, const TAdminCredentials& admin);
+    void Cancel();
+    bool Running() const { return running_; }
+    Kind GetKind() const { return kind_; }
+    const QString& Target() const { return target_; }
+    const TBackupProgress& Progress() const { return progress_; }
+
+    // Runs the event loop until the job ends; raises EExplained on failure or cancel.
+    void Wait();
+    // After Finished: empty on success, else the reason (Russian) and the tools' own text.
+    const QString& Error() const { return error_; }
+    const QString& ErrorDetails() const { return errorDetails_; }
+
+    // The gbak and gzip the jobs run (the PATH's, or ZALOGAR_GBAK / ZALOGAR_GZIP when set).
+    static QString GbakProgram();
+    static QString GzipProgram();
+
+signals:
+    void ProgressChanged(const TBackupProgress& progress);
+    void Finished(bool ok);
+
+private:
+    void Start(Kind kind, const QString& source, const QString& target, const TAdminCredentials& admin);
+    void ReadGbak();
+    void TakeLine(const QString& line);
+    void ProcessEnded();
+    void ServiceDone(const QString& error);
+    void Compressed();
+    void Finish(const QString& error, const QString& details);
+
+    Kind kind_ = Kind::Backup;
+    QString source_;
+    QString target_;
+    QString part_; // what is being written: target + ".part"
+    QString raw_;  // a local database's uncompressed backup on its way to gzip
+    bool localTarget_ = true;
+    std::unique_ptr<QProcess> gbak_;
+    std::unique_ptr<QProcess> gzip_;
+    std::thread worker_;
+    std::atomic_bool stop_{false};
+    QByteArray pending_;
+    QStringList gbakErrors_;
+    bool running_ = false;
+    bool cancelled_ = false;
+    TBackupProgress progress_;
+    QString error_;
+    QString errorDetails_;
+};
+
+// The contents a copy must reproduce: the rows of every table and the debts of every contract
+// of both variants at the end of one day.
+struct TDbSnapshot
+{
+    std::map<QString, qint64> rows; // table -> row count
+    QDate date;
+    int contracts = 0;        // first variant's contracts with a debt computed
+    int penaltyContracts = 0; // second variant's
+    QByteArray debtsHash;     // SHA-1 of "id base perc" lines, first variant
+    QByteArray penaltyDebtsHash; // SHA-1 of "id base perc penalty" lines, second variant
+
+    // Russian lines naming each difference (empty: the same).
+    static QStringList Differences(const TDbSnapshot& source, const TDbSnapshot& copy);
+};
+
+// A copy in the backup folder.
+struct TBackupCopy
+{
+    QString path;
+    QString fileName;
+    QDateTime made; // from the name; the file's time for names we did not make
+    qint64 size = 0;
+};
+
+struct TVerifyResult
+{
+    TDbSnapshot copy;
+    bool compared = false; // a source was given
+    TDbSnapshot source;
+    QStringList differences;
+    bool Ok() const { return differences.isEmpty(); }
+};
+
+class TBackup
+{
+public:
+    using TProgressFn = std::function<void(const TBackupProgress&)>;
+
+    // Counts every table's rows and computes both variants' debts on date.
+    static TDbSnapshot Snapshot(TDatabase& db, const QDate& date);
+
+    // Blocking forms of the jobs (the admin tool, the tests); raise EExplained on failure.
+    static void Backup(const QString& database, const QString& file, const TAdminCredentials& admin,
+                       const TProgressFn& progress = {});
+    // Restores and then checks the new database: connects and takes its snapshot.
+    static TDbSnapshot Restore(const QString& file, const QString& database, const TAdminCredentials& admin,
+                               const QDate& date, const TProgressFn& progress = {});
+    // Restores into a temporary local file, takes its snapshot and, when source is not
+    // empty, compares it with the source's; the temporary file is removed.
+    static TVerifyResult Verify(const QString& file, const QString& source, const TAdminCredentials& admin,
+                                const QDate& date, const TProgressFn& progress = {});
+
+    // Copies in the folder, newest first. Only names we make count: zalogar-YYYYMMDD-HHMMSS.fbk.gz.
+    static QList<TBackupCopy> Copies(const QString& folder);
+    // A new copy's path for the moment (a second copy in the same second gets a suffix).
+    static QString NewCopyPath(const QString& folder, const QDateTime& when);
+    // True when the folder has no copy made within a day before now.
+    static bool CopyDue(const QString& folder, const QDateTime& now);
+    // Removes all but the newest keep copies; returns the removed paths.
+    static QStringList Rotate(const QString& folder, int keep);
+
+    // A new database file beside database (local path or host:path) named after the copy.
+    static QString RestoreTargetBeside(const QString& database, const QString& copyFile, const QDateTime& now);
+
+    static constexpr int kDefaultKeep = 14;
+};
+
+} // namespace zalogar
+
+Q_DECLARE_METATYPE(zalogar::TBackupProgress)

@@ -1,0 +1,387 @@
+// Copies in gbak's format on the embedded engine and on the server: what a copy brings back,
+// what a restore refuses, what verification catches, what a failed or cancelled copy leaves,
+// and which copies the rotation keeps.
+
+#include "TestDatabase.h"
+
+#include "backup/Backup.h"
+#include "data/Errors.h"
+#include "data/Schema.h"
+#include "demo/DemoSeed.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zalogar;
+using namespace zalogar::test;
+
+namespace {
+
+using Kind = TTestDatabase::Kind;
+
+const QDate kToday(2026, 3, 15);
+
+// Every table's rows as sorted text lines: the same rows, not only as many.
+std::map<QString, QStringList> Contents(TDatabase& db)
+{
+    std::map<QString, QStringList> out;
+    QStringList tables;
+    QSqlQuery q = db.Exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                         "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null"));
+    while (q.next())
+        tables << q.value(0).toString();
+    for (const QString& t : tables) {
+        QSqlQuery rows = db.Exec(QStringLiteral("select * from %1").arg(t));
+        QStringList lines;
+        while (rows.next()) {
+            QStringList cells;
+            for (int i = 0; i < rows.record().count(); ++i)
+                cells << rows.value(i).toString();
+            lines << cells.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        out[t] = lines;
+    }
+    return out;
+}
+
+std::unique_ptr<TTestDatabase> Seeded(Kind kind, int contracts = 150)
+{
+    auto t = kind == Kind::Server ? TTestDatabase::Server(QStringLiteral("backup")) : TTestDatabase::Embedded(QStringLiteral("backup"));
+    TDemoSeedOptions o;
+    o.contracts = contracts;
+    o.endDate = kToday;
+    o.years = 2;
+    TDemoSeed::Run(t->Db(), o);
+    return t;
+}
+
+// A new database name of the test's kind that does not exist yet (removed afterwards if made).
+class TTarget
+{
+public:
+    TTarget(Kind kind, const TAdminCredentials& admin) : admin_(admin)
+    {
+        const QString file = kind == Kind::Server
+                                 ? qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data")) +
+                                       QStringLiteral("/restored-") + QFileInfo(UniqueTempPath(QStringLiteral("r"))).fileName()
+                                 : UniqueTempPath(QStringLiteral("restored"));
+        name_ = kind == Kind::Server ? ServerHost() + QLatin1Char(':') + file : file;
+    }
+    ~TTarget()
+    {
+        try {
+            TSchema::DropDatabase(name_, admin_);
+        } catch (...) {
+            if (TDatabase::IsLocalPath(name_))
+                QFile::remove(name_);
+        }
+    }
+    const QString& Name() const { return name_; }
+
+private:
+    QString name_;
+    TAdminCredentials admin_;
+};
+
+class BackupTest : public ::testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString File(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_{TestTempDir() + QStringLiteral("/backup-XXXXXX")};
+};
+
+TEST_P(BackupTest, RestoredCopyHasTheSameRowsAndDebts)
+{
+    auto src = Seeded(GetParam());
+    const QString file = File(QStringLiteral("copy.fbk.gz"));
+    TBackupProgress last;
+    TBackup::Backup(src->Name(), file, src->Admin(), [&](const TBackupProgress& p) { last = p; });
+    ASSERT_TRUE(QFileInfo(file).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".part")));
+    EXPECT_EQ(last.tablesTotal, static_cast<int>(TBackup::Snapshot(src->Db(), kToday).rows.size()));
+    EXPECT_EQ(last.tablesDone, last.tablesTotal);
+    // Any administrator can read it: a gzip'ed gbak stream.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), QByteArray("\x1f\x8b"));
+
+    TTarget target(GetParam(), src->Admin());
+    const TDbSnapshot restored = TBackup::Restore(file, target.Name(), src->Admin(), kToday);
+    const TDbSnapshot source = TBackup::Snapshot(src->Db(), kToday);
+    EXPECT_EQ(TDbSnapshot::Differences(source, restored), QStringList());
+    EXPECT_GT(source.contracts, 50);
+    EXPECT_GT(source.penaltyContracts, 20);
+    EXPECT_GT(source.rows.at(QStringLiteral("PENALTY_OPERATIONS")), 0);
+
+    TDatabase copy;
+    TSchema::ConnectAdmin(copy, target.Name(), src->Admin());
+    const auto want = Contents(src->Db());
+    const auto got = Contents(copy);
+    ASSERT_EQ(want.size(), got.size());
+    for (const auto& [table, rows] : want)
+        EXPECT_EQ(got.at(table), rows) << qPrintable(table);
+    copy.Disconnect();
+}
+
+TEST_P(BackupTest, RestoreNeverWritesOverADatabase)
+{
+    auto src = Seeded(GetParam(), 20);
+    const QString file = File(QStringLiteral("copy.fbk.gz"));
+    TBackup::Backup(src->Name(), file, src->Admin());
+    // The other database: a different one that must come out untouched.
+    auto other = GetParam() == Kind::Server ? TTestDatabase::Server(QStringLiteral("other"))
+                                            : TTestDatabase::Embedded(QStringLiteral("other"));
+    other->Db().Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('Только здесь')"));
+    other->Db().Disconnect();
+    try {
+        TBackup::Restore(file, other->Name(), src->Admin(), kToday);
+        FAIL() << "restored over an existing database";
+    } catch (const EExplained& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("уже существует"))) << qPrintable(e.Message());
+    }
+    TSchema::ConnectAdmin(other->Db(), other->Name(), other->Admin());
+    EXPECT_EQ(other->Db().Scalar(QStringLiteral("select count(*) from PLACES where PLACE_NAME = 'Только здесь'")).toInt(), 1);
+    EXPECT_EQ(other->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS")).toInt(), 0);
+}
+
+TEST_P(BackupTest, VerifyComparesWithTheSourceAndCatchesADamagedCopy)
+{
+    auto src = Seeded(GetParam(), 60);
+    const QString file = File(QStringLiteral("copy.fbk.gz"));
+    TBackup::Backup(src->Name(), file, src->Admin());
+
+    const TVerifyResult same = TBackup::Verify(file, src->Name(), src->Admin(), kToday);
+    EXPECT_TRUE(same.compared);
+    EXPECT_EQ(same.differences, QStringList());
+    EXPECT_EQ(TBackup::Verify(file, QString(), src->Admin(), kToday).copy.rows, same.source.rows);
+
+    // The source moved on: one more place, one payment less.
+    src->Db().Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('Новое место')"));
+    src->Db().Exec(QStringLiteral("delete from OPERATIONS where OP_ID = (select max(OP_ID) from OPERATIONS)"));
+    const TVerifyResult moved = TBackup::Verify(file, src->Name(), src->Admin(), kToday);
+    const QString text = moved.differences.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Таблица PLACES"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Таблица OPERATIONS"))) << qPrintable(text);
+
+    // A few bytes changed in the middle, and a copy cut short.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QByteArray damaged = bytes;
+    for (int i = 0; i < 4; ++i)
+        damaged[damaged.size() / 2 + i] = static_cast<char>(damaged[damaged.size() / 2 + i] ^ 0x5a);
+    for (const auto& [name, content] : {std::pair{"damaged", damaged}, std::pair{"short", bytes.left(bytes.size() / 3)}}) {
+        const QString bad = File(QString::fromLatin1(name) + QStringLiteral(".fbk.gz"));
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        try {
+            TBackup::Verify(bad, src->Name(), src->Admin(), kToday);
+            ADD_FAILURE() << name << " copy passed verification";
+        } catch (const EExplained& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Копия"))) << name << ": " << qPrintable(e.Message());
+        }
+    }
+}
+
+TEST_P(BackupTest, CancelledBackupLeavesNothing)
+{
+    auto src = Seeded(GetParam(), 600);
+    const QString file = File(QStringLiteral("copy.fbk.gz"));
+    TBackupJob job;
+    QObject::connect(&job, &TBackupJob::ProgressChanged, &job, [&](const TBackupProgress& p) {
+        if (!p.table.isEmpty())
+            job.Cancel();
+    });
+    job.StartBackup(src->Name(), file, src->Admin());
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".part")));
+    try {
+        job.Wait();
+        FAIL() << "the cancelled copy finished";
+    } catch (const EExplained& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Резервное копирование отменено"));
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupTest, ::testing::Values(Kind::Embedded, Kind::Server),
+                         [](const auto& info) { return info.param == Kind::Server ? "Server" : "Embedded"; });
+
+// A server's password reaches gbak through its environment, never through its command line.
+TEST(BackupJob, PassesTheServerPasswordOnlyInTheEnvironment)
+{
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/backup-XXXXXX"));
+    const QString fake = dir.filePath(QStringLiteral("gbak"));
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > %1/args\necho \"$ISC_USER:$ISC_PASSWORD\" > %1/env\n"
+                                "echo 'gbak: ERROR:Your user name and password are not defined.' >&2\nexit 1\n")
+                     .arg(dir.path())
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("ZALOGAR_GBAK", QFile::encodeName(fake));
+    TAdminCredentials admin;
+    admin.password = QStringLiteral("s3cr'et");
+    try {
+        TBackup::Backup(QStringLiteral("localhost:/nowhere/x.fdb"), dir.filePath(QStringLiteral("c.fbk.gz")), admin);
+        ADD_FAILURE() << "the fake gbak's failure passed";
+    } catch (const EExplained& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Сервер отказал: неверное имя пользователя или пароль"));
+    }
+    qunsetenv("ZALOGAR_GBAK");
+    auto read = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(read("args"), QStringLiteral("-b -g -v localhost:/nowhere/x.fdb stdout"));
+    EXPECT_EQ(read("env"), QStringLiteral("SYSDBA:s3cr'et"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.fbk.gz"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.fbk.gz.part"))));
+}
+
+// What is refused before anything runs, each with its Russian sentence.
+TEST(BackupJob, RefusesWhatCannotWork)
+{
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/backup-XXXXXX"));
+    auto db = TTestDatabase::Embedded(QStringLiteral("refuse"));
+    const QString existing = dir.filePath(QStringLiteral("existing.fbk.gz"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    struct TCase
+    {
+        const char* name;
+        std::function<void()> run;
+        QString message;
+    };
+    const std::vector<TCase> cases = {
+        {"missing folder", [&] { TBackup::Backup(db->Name(), dir.filePath(QStringLiteral("no/c.fbk.gz")), {}); },
+         QStringLiteral("Папка для копий \"%1\" не найдена").arg(dir.filePath(QStringLiteral("no")))},
+        {"existing copy", [&] { TBackup::Backup(db->Name(), existing, {}); },
+         QStringLiteral("Файл копии \"%1\" уже существует").arg(existing)},
+        {"missing database", [&] { TBackup::Backup(dir.filePath(QStringLiteral("none.fdb")), dir.filePath(QStringLiteral("c.fbk.gz")), {}); },
+         QStringLiteral("Файл базы данных \"%1\" не найден").arg(dir.filePath(QStringLiteral("none.fdb")))},
+        {"switch as a name", [&] { TBackup::Backup(QStringLiteral("-rep:x"), dir.filePath(QStringLiteral("c.fbk.gz")), {}); },
+         QStringLiteral("путь к базе данных не может начинаться с \"-\": \"-rep:x\"")},
+        {"missing copy", [&] { TBackup::Restore(dir.filePath(QStringLiteral("none.fbk.gz")), dir.filePath(QStringLiteral("n.fdb")), {}, kToday); },
+         QStringLiteral("Файл копии \"%1\" не найден").arg(dir.filePath(QStringLiteral("none.fbk.gz")))},
+        {"existing database", [&] { TBackup::Restore(existing, db->Name(), {}, kToday); },
+         QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новый файл").arg(db->Name())},
+    };
+    for (const TCase& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const EExplained& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.name;
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.fbk.gz")});
+}
+
+TEST(BackupFolder, ListsRotatesAndTellsWhenACopyIsDue)
+{
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/copies-XXXXXX"));
+    const QDateTime start(QDate(2026, 1, 1), QTime(9, 30, 0));
+    for (int i = 0; i < 20; ++i) {
+        QFile f(TBackup::NewCopyPath(dir.path(), start.addDays(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100 + i, 'x'));
+    }
+    // A second copy in the same second gets its own name; foreign files are neither listed nor removed.
+    const QString twin = TBackup::NewCopyPath(dir.path(), start.addDays(19));
+    EXPECT_EQ(QFileInfo(twin).fileName(), QStringLiteral("zalogar-20260120-093000-2.fbk.gz"));
+    QFile(twin).open(QIODevice::WriteOnly);
+    for (const char* foreign : {"mine.fbk.gz", "zalogar-2026.fbk.gz", "zalogar-20200101-000000.fbk.gz.part"})
+        QFile(dir.filePath(QString::fromLatin1(foreign))).open(QIODevice::WriteOnly);
+
+    QList<TBackupCopy> copies = TBackup::Copies(dir.path());
+    ASSERT_EQ(copies.size(), 21);
+    EXPECT_EQ(copies[0].fileName, QStringLiteral("zalogar-20260120-093000-2.fbk.gz"));
+    EXPECT_EQ(copies[1].fileName, QStringLiteral("zalogar-20260120-093000.fbk.gz"));
+    EXPECT_EQ(copies[1].size, 119);
+    EXPECT_EQ(copies[20].made, start);
+
+    const QStringList removed = TBackup::Rotate(dir.path(), 14);
+    EXPECT_EQ(removed.size(), 7);
+    copies = TBackup::Copies(dir.path());
+    ASSERT_EQ(copies.size(), 14);
+    EXPECT_EQ(copies.last().fileName, QStringLiteral("zalogar-20260108-093000.fbk.gz"));
+    for (const char* foreign : {"mine.fbk.gz", "zalogar-2026.fbk.gz", "zalogar-20200101-000000.fbk.gz.part"})
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(foreign)))) << foreign;
+
+    const QDateTime newest = copies.first().made;
+    struct TDue
+    {
+        QDateTime now;
+        bool due;
+    };
+    for (const TDue& c : {TDue{newest.addSecs(60), false}, TDue{newest.addDays(1), false},
+                          TDue{newest.addDays(1).addSecs(1), true}})
+        EXPECT_EQ(TBackup::CopyDue(dir.path(), c.now), c.due) << qPrintable(c.now.toString(Qt::ISODate));
+    EXPECT_TRUE(TBackup::CopyDue(dir.filePath(QStringLiteral("empty")), newest));
+}
+
+TEST(BackupFolder, RestoreTargetIsANewFileBesideTheDatabase)
+{
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/beside-XXXXXX"));
+    const QString db = dir.filePath(QStringLiteral("zalogar.fdb"));
+    const QDateTime now(QDate(2026, 2, 3), QTime(10, 0, 0));
+    const QString copy = QStringLiteral("/copies/zalogar-20260201-183000.fbk.gz");
+    const QString first = TBackup::RestoreTargetBeside(db, copy, now);
+    EXPECT_EQ(first, dir.filePath(QStringLiteral("zalogar-restored-20260201-183000.fdb")));
+    QFile(first).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TBackup::RestoreTargetBeside(db, copy, now), dir.filePath(QStringLiteral("zalogar-restored-20260201-183000-2.fdb")));
+    EXPECT_EQ(TBackup::RestoreTargetBeside(QStringLiteral("srv:/data/base.fdb"), copy, now),
+              QStringLiteral("srv:/data/base-restored-20260201-183000.fdb"));
+    EXPECT_THROW(TBackup::RestoreTargetBeside(QStringLiteral("srv:zalogar"), copy, now), EExplained);
+}
+
+// The admin tool's three commands, their exit codes and their sentences.
+TEST(BackupAdmin, BacksUpRestoresAndVerifies)
+{
+    auto src = Seeded(Kind::Embedded, 40);
+    src->Db().Disconnect();
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/admin-XXXXXX"));
+    const QString file = dir.filePath(QStringLiteral("c.fbk.gz"));
+    const QString restored = dir.filePath(QStringLiteral("r.fdb"));
+    auto run = [](const QStringList& args, QString* out = nullptr, QString* err = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(ZALOGAR_ADMIN_EXE), args);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+        if (err)
+            *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString out;
+    QString err;
+    ASSERT_EQ(run({QStringLiteral("backup"), src->Name(), file}, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QStringLiteral("[16/16] SCHEMA_VERSION"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("Копия сделана"))) << qPrintable(out);
+    ASSERT_EQ(run({QStringLiteral("restore"), file, restored}, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QStringLiteral("База восстановлена"))) << qPrintable(out);
+    EXPECT_EQ(run({QStringLiteral("restore"), file, restored}, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("уже существует"))) << qPrintable(err);
+    EXPECT_EQ(run({QStringLiteral("verify"), file, QStringLiteral("--source"), src->Name()}, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QStringLiteral("Копия совпадает с базой"))) << qPrintable(out);
+    EXPECT_EQ(run({QStringLiteral("verify"), file, QStringLiteral("--source"), restored, QStringLiteral("extra")}), 2);
+    TDatabase r;
+    TSchema::ConnectAdmin(r, restored, {});
+    r.Exec(QStringLiteral("delete from LOG"));
+    r.Disconnect();
+    EXPECT_EQ(run({QStringLiteral("verify"), file, QStringLiteral("--source"), restored}, &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Таблица LOG"))) << qPrintable(err);
+}
+
+} // namespace
