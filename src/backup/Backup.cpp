@@ -281,6 +281,7 @@ void TBackupJob::TakeLine(const QString& raw)
     static const QRegularExpression table(QStringLiteral("^(?:writing|restoring) table (\\S+)$"));
     static const QRegularExpression view(QStringLiteral("^table \\S+ is a view$"));
     static const QRegularExpression data(QStringLiteral("^(?:writing|restoring) data for table (\\S+)$"));
+    static const QRegularExpression records(QStringLiteral("^(\\d+) records (?:written|restored)$"));
     if (const auto m = table.match(line); m.hasMatch() && m.captured(1) != QLatin1String("constraints")) {
         ++progress_.tablesTotal;
     } else if (view.match(line).hasMatch()) {
@@ -289,7 +290,10 @@ void TBackupJob::TakeLine(const QString& raw)
         if (!progress_.table.isEmpty())
             ++progress_.tablesDone;
         progress_.table = m.captured(1);
+        progress_.records = 0;
         emit ProgressChanged(progress_);
+    } else if (const auto r = records.match(line); r.hasMatch()) {
+        progress_.records = r.captured(1).toLongLong();
     } else if ((line.contains(QLatin1String("ERROR:")) || !gbakErrors_.isEmpty()) && gbakErrors_.size() < 40) {
         // The error and what follows it; the verbose chatter before is not kept.
         gbakErrors_ << line;
@@ -357,6 +361,9 @@ void TBackupJob::ServiceDone(const QString& error)
         Finish(Explain(kind_, target_, error, QString()), error);
         return;
     }
+    progress_.tablesDone = progress_.tablesTotal;
+    progress_.compressing = true;
+    emit ProgressChanged(progress_);
     gzip_->setArguments({QStringLiteral("-1"), QStringLiteral("-c"), QStringLiteral("--"), raw_});
     gzip_->setStandardOutputFile(part_, QIODevice::Truncate);
     gzip_->start();
@@ -515,6 +522,11 @@ TDbSnapshot TBackup::Restore(const QString& file, const QString& database, const
         job.StartRestore(file, database, admin);
         job.Wait();
     }
+    return Check(database, admin, date);
+}
+
+TDbSnapshot TBackup::Check(const QString& database, const TAdminCredentials& admin, const QDate& date)
+{
     try {
         TDatabase db;
         TSchema::ConnectAdmin(db, database, admin);

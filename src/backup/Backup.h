@@ -35,7 +35,9 @@ struct TBackupProgress
     int tablesDone = 0;
     int tablesTotal = 0; // 0 while gbak has not listed the tables yet
     QString table;
-    int lines = 0; // gbak's lines so far
+    qint64 records = 0;       // of the table at hand, as gbak counts them (by ten thousand)
+    bool compressing = false; // the tables are done, the copy is being compressed
+    int lines = 0;            // gbak's lines so far
 };
 
 // One gbak | gzip (backup) or gzip -dc | gbak (restore) chain. Start it, then wait (Wait) or
@@ -148,6 +150,9 @@ public:
     // Restores and then checks the new database: connects and takes its snapshot.
     static TDbSnapshot Restore(const QString& file, const QString& database, const TAdminCredentials& admin,
                                const QDate& date, const TProgressFn& progress = {});
+    // Opens a database on an administrator's connection and takes its snapshot: a restored
+    // database that does not open or read is an EExplained.
+    static TDbSnapshot Check(const QString& database, const TAdminCredentials& admin, const QDate& date);
     // Restores into a temporary local file, takes its snapshot and, when source is not
     // empty, compares it with the source's; the temporary file is removed.
     static TVerifyResult Verify(const QString& file, const QString& source, const TAdminCredentials& admin,

@@ -2,6 +2,7 @@
 
 #include "data/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -262,6 +263,32 @@ void TDbSettings::Write(TIniFile& ini) const
     ini.WriteInteger(QStringLiteral("VER"), QStringLiteral("ACTIVE"), Active);
     ini.WriteString(QStringLiteral("DB"), QStringLiteral("PATH"), Path1);
     ini.WriteString(QStringLiteral("DB2"), QStringLiteral("PATH"), Path2);
+}
+
+QString TBackupSettings::FolderFor(const QString& iniPath) const
+{
+    if (!Folder.trimmed().isEmpty())
+        return Folder.trimmed();
+    return QFileInfo(iniPath).absoluteDir().filePath(QStringLiteral("backups"));
+}
+
+TBackupSettings TBackupSettings::Read(const TIniFile& ini)
+{
+    TBackupSettings s;
+    s.Folder = ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("FOLDER"), QString());
+    s.Keep = ini.ReadInteger(QStringLiteral("BACKUP"), QStringLiteral("KEEP"), 14);
+    if (s.Keep < 1)
+        s.Keep = 14;
+    s.LastAuto = ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("LASTAUTO"), QString());
+    return s;
+}
+
+void TBackupSettings::Write(TIniFile& ini) const
+{
+    ini.WriteString(QStringLiteral("BACKUP"), QStringLiteral("FOLDER"), Folder);
+    ini.WriteInteger(QStringLiteral("BACKUP"), QStringLiteral("KEEP"), Keep);
+    if (!LastAuto.isEmpty())
+        ini.WriteString(QStringLiteral("BACKUP"), QStringLiteral("LASTAUTO"), LastAuto);
 }
 
 } // namespace zalogar

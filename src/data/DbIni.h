@@ -59,4 +59,20 @@ struct TDbSettings
     void Write(TIniFile& ini) const;
 };
 
+// The backup copies' settings of "db.ini" ([BACKUP]).
+struct TBackupSettings
+{
+    QString Folder;   // FOLDER; "" = "backups" beside the settings file, no automatic copies
+    int Keep = 14;    // KEEP: how many copies the rotation leaves
+    QString LastAuto; // LASTAUTO: the day (yyyy-MM-dd) of the last automatic copy's attempt
+
+    // The folder the copies go to.
+    QString FolderFor(const QString& iniPath) const;
+    // Automatic copies are made only into a folder chosen in the settings.
+    bool AutoEnabled() const { return !Folder.trimmed().isEmpty(); }
+
+    static TBackupSettings Read(const TIniFile& ini);
+    void Write(TIniFile& ini) const;
+};
+
 } // namespace zalogar

@@ -10,7 +10,11 @@
 #include "reports/RepAncestorUnit.h"
 #include "reports/ReportErrors.h"
 #include "reports/ToSaleReportUnit.h"
+#include "backup/Backup.h"
+#include "domain/Clock.h"
+#include "data/DbIni.h"
 #include "ui/AppLock.h"
+#include "ui/BackupForms.h"
 #include "ui/BookForm.h"
 #include "ui/ContractCommands.h"
 #include "ui/ContractInfoFrame.h"
@@ -34,7 +38,11 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -228,6 +236,14 @@ void TViewContractsForm::BuildActions()
     aboutAct = NewAction("aboutAct", "О программе", "", {}, 0);
     Export2ExcelAct = NewAction("Export2ExcelAct", "Экспорт", "", {}, 1);
 
+    // Masters only, as the tagged commands, but kept apart from their list.
+    BackupAct = new QAction(QStringLiteral("Резервная копия…"), this);
+    BackupAct->setObjectName(QStringLiteral("BackupAct"));
+    BackupAct->setStatusTip(QStringLiteral("Сделать резервную копию базы данных"));
+    RestoreAct = new QAction(QStringLiteral("Восстановить из копии…"), this);
+    RestoreAct->setObjectName(QStringLiteral("RestoreAct"));
+    RestoreAct->setStatusTip(QStringLiteral("Восстановить базу данных из резервной копии в новый файл"));
+
     connect(LockAppAct, &QAction::triggered, this, Command([this] { Lock(); }));
     connect(ReloginAct, &QAction::triggered, this, Command([this] { Relogin(); }));
     connect(ReconnectAct, &QAction::triggered, this, Command([this] { Reconnect(); }));
@@ -252,6 +268,8 @@ void TViewContractsForm::BuildActions()
     connect(ClientsBookAct, &QAction::triggered, this, Command([this] { OpenBook(clients_.get()); }));
     connect(AgentsBookAct, &QAction::triggered, this, Command([this] { OpenBook(agents_.get()); }));
     connect(PlaceBookAct, &QAction::triggered, this, Command([this] { OpenBook(places_.get()); }));
+    connect(BackupAct, &QAction::triggered, this, Command([this] { BackupActExecute(); }));
+    connect(RestoreAct, &QAction::triggered, this, Command([this] { RestoreActExecute(); }));
     connect(helpAct, &QAction::triggered, this, Command([this] { ShowHelp(); }));
     connect(aboutAct, &QAction::triggered, this, Command([this] { ShowAbout(); }));
 }
@@ -281,11 +299,15 @@ void TViewContractsForm::BuildMenu()
     QMenu* reports = bar->addMenu(QStringLiteral("Отчеты"));
     reports->addActions({ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct});
 
+    ServiceMenu = bar->addMenu(QStringLiteral("Сервис"));
+    ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
+    ServiceMenu->addActions({BackupAct, RestoreAct});
+
     QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
     help->addActions({helpAct, aboutAct});
 
     bar->addAction(Export2ExcelAct);
-    for (QMenu* m : {app, contracts, books, reports, help})
+    for (QMenu* m : {app, contracts, books, reports, ServiceMenu, help})
         m->setToolTipsVisible(false);
 }
 
@@ -543,6 +565,19 @@ void TViewContractsForm::AfterLogin()
         a->setVisible(master);
         a->setEnabled(master && !a->property("unavailable").toBool());
     }
+    if (ServiceMenu)
+        ServiceMenu->menuAction()->setVisible(master);
+    for (QAction* a : {BackupAct, RestoreAct}) {
+        a->setVisible(master);
+        a->setEnabled(master);
+    }
+    if (master) {
+        try {
+            StartAutoBackup();
+        } catch (const Exception& e) {
+            statusBar()->showMessage(QStringLiteral("Автоматическая резервная копия не сделана: ") + e.Message());
+        }
+    }
 }
 
 void TViewContractsForm::Terminate()
@@ -615,6 +650,158 @@ void TViewContractsForm::ShowSettings()
         Relogin();
     }, this);
     form.exec();
+}
+
+bool TViewContractsForm::BackupCredentials(TAdminCredentials& admin)
+{
+    TDatabase& db = data_.ZalogarDb;
+    admin = TAdminCredentials{};
+    if (db.IsLocal())
+        return true;
+    if (TFirebirdDialect::ServerUserName(LoggedUser()) == TFirebirdDialect::kAdminLogin) {
+        admin.password = db.ParamValue(QStringLiteral("password"));
+        return true;
+    }
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("BackupPasswordDialog"));
+    ask.setWindowTitle(QStringLiteral("Пароль администратора сервера"));
+    ask.setLabelText(QStringLiteral("Копию базы на сервере делает и восстанавливает только её владелец или SYSDBA.\n"
+                                    "Пароль SYSDBA (не сохраняется):"));
+    ask.setTextEchoMode(QLineEdit::Password);
+    if (ShowModal(ask) != QDialog::Accepted || ask.textValue().isEmpty())
+        return false;
+    admin.password = ask.textValue();
+    return true;
+}
+
+void TViewContractsForm::BackupActExecute()
+{
+    const QString ini = data_.SettingsPath().isEmpty() ? data_.FindSettingsPath() : data_.SettingsPath();
+    const TBackupSettings settings = TBackupSettings::Read(TIniFile(ini));
+    const QString folder = settings.FolderFor(ini);
+    if (!QDir().mkpath(folder))
+        throw EExplained(QStringLiteral("Не удалось создать папку для копий \"%1\"").arg(folder));
+    TAdminCredentials admin;
+    if (!BackupCredentials(admin))
+        return;
+    const QString file = TBackup::NewCopyPath(folder, QDateTime::currentDateTime());
+    const QString where = data_.ZalogarDb.IsLocal()
+                              ? QStringLiteral("База %1\nКопия: %2").arg(data_.ZalogarDb.DatabaseName(), QDir::toNativeSeparators(file))
+                              : QStringLiteral("База на сервере %1 копируется по сети; копия сохраняется на этом компьютере:\n%2")
+                                    .arg(data_.ZalogarDb.DatabaseName(), QDir::toNativeSeparators(file));
+    TBackupJob job;
+    job.StartBackup(data_.ZalogarDb.DatabaseName(), file, admin);
+    TBackupProgressForm form(job, QStringLiteral("Резервная копия"), where, this);
+    if (ShowModal(form) != QDialog::Accepted || job.Running()) {
+        job.Cancel();
+        if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
+            throw EExplained(job.Error(), job.ErrorDetails());
+        return;
+    }
+    const QStringList removed = TBackup::Rotate(folder, settings.Keep);
+    QString text = QStringLiteral("Резервная копия сохранена:\n%1 (%2)").arg(QDir::toNativeSeparators(file), SizeText(QFileInfo(file).size()));
+    if (!removed.isEmpty())
+        text += QStringLiteral("\n\nСтарых копий удалено: %1 (хранится %2).").arg(removed.size()).arg(settings.Keep);
+    statusBar()->showMessage(QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(file)), 10000);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Резервная копия"), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("BackupDoneBox"));
+    ShowModal(box);
+}
+
+void TViewContractsForm::RestoreActExecute()
+{
+    const QString ini = data_.SettingsPath().isEmpty() ? data_.FindSettingsPath() : data_.SettingsPath();
+    const TBackupSettings settings = TBackupSettings::Read(TIniFile(ini));
+    const QString folder = settings.FolderFor(ini);
+    const QString current = data_.ZalogarDb.DatabaseName();
+    TRestoreForm list(folder, current, this);
+    if (ShowModal(list) != QDialog::Accepted || list.SelectedCopy().isEmpty())
+        return;
+    const QString copy = list.SelectedCopy();
+    const QString target = TBackup::RestoreTargetBeside(current, copy, QDateTime::currentDateTime());
+    TAdminCredentials admin;
+    if (!BackupCredentials(admin))
+        return;
+    TBackupJob job;
+    job.StartRestore(copy, target, admin);
+    TBackupProgressForm form(job, QStringLiteral("Восстановление из копии"),
+                             QStringLiteral("Копия %1\nвосстанавливается в новую базу %2").arg(QDir::toNativeSeparators(copy), target), this);
+    if (ShowModal(form) != QDialog::Accepted || job.Running()) {
+        job.Cancel();
+        if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
+            throw EExplained(job.Error(), job.ErrorDetails());
+        return;
+    }
+    TDbSnapshot check;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestoreCursor
+        {
+            ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restoreCursor;
+        check = TBackup::Check(target, admin, TClock::Today());
+    }
+    qint64 rows = 0;
+    for (const auto& [table, n] : check.rows)
+        rows += n;
+    const QString text = QStringLiteral("База восстановлена и проверена: %1\n"
+                                        "таблиц %2, строк %3, договоров %4 и %5 со штрафом, долги на сегодня посчитаны.\n\n"
+                                        "Переключить программу на восстановленную базу?\n"
+                                        "Текущая база %6 остаётся на месте.")
+                             .arg(target)
+                             .arg(check.rows.size())
+                             .arg(rows)
+                             .arg(check.contracts)
+                             .arg(check.penaltyContracts)
+                             .arg(current);
+    if (!boxes_->YesNo(this, text))
+        return;
+    TIniFile file(ini);
+    TDbSettings s = TDbSettings::Read(file);
+    if (s.SecondVariant())
+        s.Path2 = target;
+    else
+        s.Path1 = target;
+    s.Write(file);
+    Relogin();
+}
+
+void TViewContractsForm::StartAutoBackup()
+{
+    // Once a day, at the first master login, into the folder chosen in the settings; a copy of
+    // a server database needs its administrator's password, which is not kept.
+    if (autoBackup_ && autoBackup_->Running())
+        return;
+    TDatabase& db = data_.ZalogarDb;
+    if (!db.IsLocal())
+        return;
+    const QString ini = data_.SettingsPath().isEmpty() ? data_.FindSettingsPath() : data_.SettingsPath();
+    TIniFile file(ini);
+    TBackupSettings settings = TBackupSettings::Read(file);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    if (!settings.AutoEnabled() || settings.LastAuto == today)
+        return;
+    const QString folder = settings.FolderFor(ini);
+    if (!TBackup::CopyDue(folder, QDateTime::currentDateTime()))
+        return;
+    settings.LastAuto = today;
+    settings.Write(file);
+    if (!QDir().mkpath(folder)) {
+        boxes_->Warning(this, QStringLiteral("Автоматическая резервная копия не сделана: не удалось создать папку \"%1\"").arg(folder));
+        return;
+    }
+    const QString path = TBackup::NewCopyPath(folder, QDateTime::currentDateTime());
+    autoBackup_ = std::make_unique<TBackupJob>();
+    connect(autoBackup_.get(), &TBackupJob::Finished, this, [this, folder, path, keep = settings.Keep](bool ok) {
+        if (ok) {
+            TBackup::Rotate(folder, keep);
+            statusBar()->showMessage(QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(path)), 15000);
+        } else if (!closing_) {
+            boxes_->Warning(this, QStringLiteral("Автоматическая резервная копия не сделана: %1").arg(autoBackup_->Error()));
+        }
+    });
+    autoBackup_->StartBackup(db.DatabaseName(), path, {});
+    statusBar()->showMessage(QStringLiteral("Резервная копия базы делается в фоне…"));
 }
 
 void TViewContractsForm::ShowHelp()

@@ -22,6 +22,8 @@ class QSplitter;
 class QToolBar;
 
 namespace zalogar {
+class TBackupJob;
+struct TAdminCredentials;
 class TMainDataMod;
 class TDataSet;
 class TDataSetWrapper;
@@ -127,6 +129,14 @@ public:
     QAction* helpAct;
     QAction* aboutAct;
     QAction* Export2ExcelAct;
+    // "Сервис" (masters only): backup copies of the database.
+    QMenu* ServiceMenu = nullptr;
+    QAction* BackupAct = nullptr;
+    QAction* RestoreAct = nullptr;
+    void BackupActExecute();
+    void RestoreActExecute();
+    // The automatic copy of the day running in the background (nullptr when none).
+    TBackupJob* AutoBackupJob() const { return autoBackup_.get(); }
 
     // Grids and labels.
     TDBGrid* ContractsGrid;
@@ -222,6 +232,10 @@ private:
     void ShowHelp();
     void ShowAbout();
     void ShowSettings();
+    void StartAutoBackup();
+    // Who makes the copy: the embedded engine's SYSDBA for a local file; on a server its
+    // administrator, whose password is asked (never stored). False when the master declined.
+    bool BackupCredentials(TAdminCredentials& admin);
     void SaveLayout();
     void RestoreLayout();
     void UpdateEditContext();
@@ -239,6 +253,7 @@ private:
     bool shown_ = false;
     bool debtorsMode_ = false;
     QList<QAction*> actions_;
+    std::unique_ptr<TBackupJob> autoBackup_;
     std::function<void()> terminate_;
     ModalShower showModal_;
     std::unique_ptr<TMessageBoxes> boxes_;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace zalogar::ui {
@@ -36,6 +37,16 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     Ver2Label = new QLabel(QStringLiteral("Путь к базе данных"));
     Ver2dbnameEdit = new QLineEdit(s.Path2);
     Ver2dbnameEdit->setObjectName(QStringLiteral("Ver2dbnameEdit"));
+    const TBackupSettings backup = TBackupSettings::Read(TIniFile(iniPath_));
+    BackupFolderEdit = new QLineEdit(backup.Folder);
+    BackupFolderEdit->setObjectName(QStringLiteral("BackupFolderEdit"));
+    BackupFolderEdit->setPlaceholderText(backup.FolderFor(iniPath_));
+    BackupFolderEdit->setToolTip(QStringLiteral("Пока папка не указана, копии делаются только по команде, в папку, показанную серым; "
+                                                "с указанной папкой копия делается и сама, раз в день при входе мастера"));
+    BackupKeepEdit = new QSpinBox;
+    BackupKeepEdit->setObjectName(QStringLiteral("BackupKeepEdit"));
+    BackupKeepEdit->setRange(1, 999);
+    BackupKeepEdit->setValue(backup.Keep);
     Button2 = new QPushButton(QStringLiteral("Применить"));
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setDefault(true);
@@ -54,6 +65,10 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     grid->addWidget(Ver2Check, 2, 0, 1, 2);
     grid->addWidget(Ver2Label, 3, 0);
     grid->addWidget(Ver2dbnameEdit, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Папка резервных копий")), 4, 0);
+    grid->addWidget(BackupFolderEdit, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Хранить копий")), 5, 0);
+    grid->addWidget(BackupKeepEdit, 5, 1, Qt::AlignLeft);
     grid->setColumnMinimumWidth(1, 320);
     auto* path = new QLabel(QStringLiteral("Файл настроек: ") + iniPath_);
     path->setWordWrap(true);
@@ -94,6 +109,10 @@ void TSettingsForm::Button2Click()
         s.Path1 = Ver1dbnameEdit->text();
         s.Path2 = Ver2dbnameEdit->text();
         s.Write(ini);
+        TBackupSettings backup = TBackupSettings::Read(ini);
+        backup.Folder = BackupFolderEdit->text().trimmed();
+        backup.Keep = BackupKeepEdit->value();
+        backup.Write(ini);
         if (apply_)
             apply_(second);
     } catch (...) {

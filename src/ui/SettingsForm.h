@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace zalogar {
 class TMainDataMod;
@@ -29,6 +30,8 @@ public:
     QRadioButton* Ver2Check;
     QLabel* Ver2Label;
     QLineEdit* Ver2dbnameEdit;
+    QLineEdit* BackupFolderEdit; // the copies' folder ("" = beside the settings file)
+    QSpinBox* BackupKeepEdit;    // how many copies are kept
     QPushButton* Button2; // "Применить"
     QPushButton* Button1; // "Отмена"
 
