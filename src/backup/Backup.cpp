@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -33,6 +34,31 @@ QString CheckedName(const QString& name, const QString& what)
     if (name.startsWith(QLatin1Char('-')))
         throw EExplained(QStringLiteral("%1 не может начинаться с \"-\": \"%2\"").arg(what, name));
     return name;
+}
+
+// gbak runs the embedded engine for a local file and shares its lock files with every other
+// process on that engine: killed outright it may leave them held and the others waiting. It is
+// asked to stop first and killed only when it does not.
+void StopNow(QProcess* p)
+{
+    if (p->state() == QProcess::NotRunning)
+        return;
+    p->terminate();
+    if (!p->waitForFinished(10000)) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+void StopSoon(QProcess* p)
+{
+    if (p->state() == QProcess::NotRunning)
+        return;
+    p->terminate();
+    QTimer::singleShot(10000, p, [p] {
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
+    });
 }
 
 // gbak's and gzip's texts turned into one Russian sentence saying what went wrong.
@@ -103,8 +129,7 @@ TBackupJob::~TBackupJob()
         for (auto* p : {gbak_.get(), gzip_.get()}) {
             if (p) {
                 p->disconnect(this);
-                p->kill();
-                p->waitForFinished(5000);
+                StopNow(p);
             }
         }
         if (localTarget_)
@@ -309,7 +334,7 @@ void TBackupJob::ProcessEnded()
         // signal brings us back here.
         const QProcess* ended = sender() == gbak_.get() ? gbak_.get() : gzip_.get();
         if (!cancelled_ && (ended->exitStatus() != QProcess::NormalExit || ended->exitCode() != 0))
-            (ended == gbak_.get() ? gzip_ : gbak_)->kill();
+            StopSoon((ended == gbak_.get() ? gzip_ : gbak_).get());
         return;
     }
     ReadGbak();
@@ -401,10 +426,7 @@ void TBackupJob::Finish(const QString& error, const QString& details)
     errorDetails_ = details;
     if (!error.isEmpty()) {
         for (auto* p : {gbak_.get(), gzip_.get()}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
+            StopNow(p);
         }
         // A half-written copy or database must not stay to look complete. The server's gbak
         // removes its own half-restored database.
@@ -422,10 +444,8 @@ void TBackupJob::Cancel()
         return;
     cancelled_ = true;
     stop_ = true;
-    if (gbak_->state() != QProcess::NotRunning)
-        gbak_->kill();
-    if (gzip_->state() != QProcess::NotRunning)
-        gzip_->kill();
+    StopSoon(gbak_.get());
+    StopSoon(gzip_.get());
 }
 
 void TBackupJob::Wait()
