@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <exception>
 
 namespace zalogar {
 
@@ -409,10 +410,21 @@ void TDataSet::SetCurrent(int pos, bool force)
     if (!moved && !force)
         return;
     emit CurrentChanged();
-    // A copy: a detail may detach itself while it re-reads.
+    // A copy: a detail may detach itself while it re-reads. A detail that fails is left closed
+    // and the others still follow, so that none keeps the rows of the previous master row.
     const std::vector<TDataSet*> details = details_;
-    for (TDataSet* d : details)
-        d->MasterMoved();
+    std::exception_ptr failure;
+    for (TDataSet* d : details) {
+        try {
+            d->MasterMoved();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            d->Close();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TDataSet::SetRecNo(int recNo)

@@ -146,15 +146,43 @@ void ShowErrorText(const QString& text, const QString& details)
     ShowErrorBox(parent, text, details);
 }
 
+namespace {
+
+ConnectionLostHandler& LostHandler()
+{
+    static ConnectionLostHandler handler;
+    return handler;
+}
+
+} // namespace
+
+bool IsConnectionLost(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError& e) {
+        return TFirebirdDialect::IsConnectionLost(e);
+    } catch (...) {
+        return false;
+    }
+}
+
 void ShowCurrentException()
 {
     const std::exception_ptr error = std::current_exception();
+    if (LostHandler() && IsConnectionLost(error) && LostHandler()(ExceptionText(error)))
+        return;
     ShowErrorText(ExceptionText(error), ExceptionDetails(error));
 }
 
 ErrorSink SetErrorSink(ErrorSink sink)
 {
     return std::exchange(Sink(), std::move(sink));
+}
+
+ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler)
+{
+    return std::exchange(LostHandler(), std::move(handler));
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -34,6 +34,15 @@ void ShowCurrentException();
 using ErrorSink = std::function<void(const QString&)>;
 ErrorSink SetErrorSink(ErrorSink sink);
 
+// True for an error of a connection to the server that broke (the server stopped, the network
+// failed, the attachment was shut down).
+bool IsConnectionLost(std::exception_ptr error);
+// Who takes an error of a lost connection instead of the error box (the main window, which
+// offers to connect again); it gets the text and returns true when it took care of the error.
+// Returns the previous handler.
+using ConnectionLostHandler = std::function<bool(const QString& text)>;
+ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler);
+
 // Wraps a command so that its failure is shown and the program goes on.
 template <class F>
 auto Command(F f)

@@ -50,6 +50,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -126,6 +127,7 @@ TViewContractsForm::TViewContractsForm(TMainDataMod& data, QWidget* parent) : QM
     boxes_ = std::make_unique<TMessageBoxes>(TMessageBoxes::Standard());
     // A report window's failure is shown like any other command's.
     previousReportSink_ = report::SetReportErrorSink([](const QString& text) { ShowErrorText(text); });
+    previousLostHandler_ = SetConnectionLostHandler([this](const QString& text) { return OnConnectionLost(text); });
 
     BuildActions();
     BuildMenu();
@@ -156,6 +158,7 @@ TViewContractsForm::~TViewContractsForm()
 {
     closing_ = true;
     report::SetReportErrorSink(previousReportSink_);
+    SetConnectionLostHandler(previousLostHandler_);
     commands_.reset();
     // Book windows first: closing them closes their lists, which must still exist.
     for (TBookForm* book : findChildren<TBookForm*>(QString(), Qt::FindDirectChildrenOnly))
@@ -597,11 +600,41 @@ void TViewContractsForm::Reconnect()
     if (versionConfig_)
         SwitchVersion();
     data_.ZalogarDb.Connect();
+    connectionLost_ = false;
     if (!versionConfig_)
         return;
     if (FilterCheck->isChecked())
         BuildFilter();
-    BindGrids(ContractList());
+    BindGrids(debtorsMode_ ? versionConfig_->Debitors() : ContractList());
+}
+
+bool TViewContractsForm::OnConnectionLost(const QString& text)
+{
+    connectionLost_ = true;
+    ClearDetails();
+    // One action may run into the loss several times (the panel, each detail list): it is told
+    // once, and the next action is told again.
+    if (lossTold_)
+        return true;
+    lossTold_ = true;
+    const bool reconnect = boxes_->ConnectionLost && boxes_->ConnectionLost(this, text);
+    QTimer::singleShot(0, this, [this] { lossTold_ = false; });
+    if (reconnect)
+        QTimer::singleShot(0, this, Command([this] { Reconnect(); }));
+    return true;
+}
+
+void TViewContractsForm::ClearDetails()
+{
+    if (versionConfig_) {
+        if (TOperations* ops = versionConfig_->Operations(); ops && ops->DataSet())
+            ops->DataSet()->Close();
+        if (TSales* sales = versionConfig_->Sales(); sales && sales->DataSet())
+            sales->DataSet()->Close();
+    }
+    UpdateContractLabels();
+    if (infoFrame_)
+        infoFrame_->Clear();
 }
 
 void TViewContractsForm::Relogin()
@@ -970,6 +1003,12 @@ void TViewContractsForm::BindGrids(TContracts* masterList)
 void TViewContractsForm::ContractRowChanged()
 {
     UpdateContractLabels();
+    if (connectionLost_) {
+        // Nothing can be read until the connection is made again: no figures rather than old ones.
+        if (infoFrame_)
+            infoFrame_->Clear();
+        return;
+    }
     RefreshDebt();
 }
 
@@ -988,7 +1027,7 @@ void TViewContractsForm::ContractRowShown()
 void TViewContractsForm::UpdateContractLabels()
 {
     TDataSet* ds = ContractsDS();
-    const bool row = ds && ds->Active() && !ds->IsEmpty();
+    const bool row = !connectionLost_ && ds && ds->Active() && !ds->IsEmpty();
     const QString num = row ? ds->Text(QStringLiteral("CONTRACT_NUM")) : QString();
     const QString client = row ? ds->Text(QStringLiteral("CLIENT_NAME")) : QString();
     OpsNumLabel->setText(num);
@@ -999,6 +1038,10 @@ void TViewContractsForm::UpdateContractLabels()
 
 void TViewContractsForm::RefreshDebt()
 {
+    if (infoFrame_ && connectionLost_) {
+        infoFrame_->Clear();
+        return;
+    }
     if (infoFrame_) {
         infoFrame_->ShowContractRow();
         infoFrame_->RefreshDebt();

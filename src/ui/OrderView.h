@@ -91,6 +91,9 @@ public:
 
     // The shell commands.
     void Reconnect();
+    // True from an error of a lost connection until the next successful Reconnect: the window
+    // shows no operations, sale or debt meanwhile.
+    bool ConnectionLost() const { return connectionLost_; }
     void Relogin();
     void Lock();
     TAppLock* AppLock() const { return lock_; }
@@ -243,6 +246,10 @@ private:
     void BuildFilter();
     void UnbindGrids();
     void ContractRowChanged();
+    // An error of a lost connection: the details and the debt panel are emptied, and the user is
+    // told once for the action that found it, with the offer to connect again.
+    bool OnConnectionLost(const QString& text);
+    void ClearDetails();
     // The number and client of the current contract, without its debt.
     void ContractRowShown();
     TContracts* ContractList() const;
@@ -275,6 +282,9 @@ private:
     QMetaObject::Connection rowChanged_;
     QMetaObject::Connection rowsReset_;
     bool closing_ = false;
+    bool connectionLost_ = false;
+    bool lossTold_ = false;
+    std::function<bool(const QString&)> previousLostHandler_;
 };
 
 } // namespace zalogar::ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace zalogar::ui {
 
@@ -28,6 +29,15 @@ TMessageBoxes TMessageBoxes::Standard()
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
         box.setDefaultButton(QMessageBox::Cancel);
         return box.exec() == QMessageBox::Ok;
+    };
+    b.ConnectionLost = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Нет связи с базой данных"), text, QMessageBox::NoButton,
+                        parent);
+        QAbstractButton* reconnect = box.addButton(QStringLiteral("Подключиться к базе"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Закрыть"), QMessageBox::RejectRole);
+        box.setDefaultButton(static_cast<QPushButton*>(reconnect));
+        box.exec();
+        return box.clickedButton() == reconnect;
     };
     return b;
 }

@@ -20,6 +20,9 @@ struct TMessageBoxes
     std::function<bool(QWidget* parent, const QString& text)> YesNo;
     // A confirmation with OK and Cancel: true on OK.
     std::function<bool(QWidget* parent, const QString& text)> OkCancel;
+    // The connection to the database is lost: an error box with the buttons "Подключиться к базе"
+    // and "Закрыть"; true on "Подключиться к базе".
+    std::function<bool(QWidget* parent, const QString& text)> ConnectionLost;
 
     // The toolkit's message boxes.
     static TMessageBoxes Standard();
