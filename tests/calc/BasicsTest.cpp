@@ -1,5 +1,7 @@
 #include "CalcTestSupport.h"
 
+#include "domain/calc/AmountInWords.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -107,4 +109,37 @@ TEST(LastDates, IncreaseCountsForTheLastOperationOnly)
     EXPECT_EQ(LastPaymentDate(terms, onlyIncrease), terms.contractDate);
     EXPECT_EQ(DebtTime(D(2003, 3, 10), D(2003, 4, 20)), 11);
     EXPECT_EQ(DebtTime(D(2003, 3, 10), D(2003, 3, 20)), -20);
+}
+
+TEST(AmountInWordsTest, RussianWordsAgreeWithTheFeminineUnitAndEveryScale)
+{
+    struct Case { Money hundredths; const char* words; };
+    const Case cases[] = {
+        {0, "Ноль у.е. 00 коп."},
+        {100, "Одна у.е. 00 коп."},
+        {200, "Две у.е. 00 коп."},
+        {500, "Пять у.е. 00 коп."},
+        {1100, "Одиннадцать у.е. 00 коп."},
+        {2100, "Двадцать одна у.е. 00 коп."},
+        {1, "Ноль у.е. 01 коп."},
+        {10, "Ноль у.е. 10 коп."},
+        {100'000, "Одна тысяча у.е. 00 коп."},
+        {120'050, "Одна тысяча двести у.е. 50 коп."},
+        {222'200, "Две тысячи двести двадцать две у.е. 00 коп."},
+        {511'300, "Пять тысяч сто тринадцать у.е. 00 коп."},
+        {1'100'000, "Одиннадцать тысяч у.е. 00 коп."},
+        {100'000'000, "Один миллион у.е. 00 коп."},
+        {200'000'000, "Два миллиона у.е. 00 коп."},
+        {100'100'101, "Один миллион одна тысяча одна у.е. 01 коп."},
+        {500'000'000'000, "Пять миллиардов у.е. 00 коп."},
+        {99'999'999'999'999'999, "Девятьсот девяносто девять триллионов девятьсот девяносто девять миллиардов "
+                                 "девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч "
+                                 "девятьсот девяносто девять у.е. 99 коп."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AmountInWords(c.hundredths), c.words) << c.hundredths;
+
+    EXPECT_THROW(AmountInWords(-1), std::invalid_argument);
+    EXPECT_THROW(AmountInWords(-100'000), std::invalid_argument);
+    EXPECT_THROW(AmountInWords(100'000'000'000'000'000), std::out_of_range);
 }

@@ -135,6 +135,44 @@ TEST_F(AdminReportTest, PledgesForSale)
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
 }
 
+TEST_F(AdminReportTest, PledgeTicketOfEachVariantAndPaper)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QStringList printed;
+        int copies;
+    };
+    const Case cases[] = {
+        {"first variant, two copies on A4", {QStringLiteral("--contract"), QStringLiteral("101")},
+         {QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ № А-101 от 01.03.2003"), QStringLiteral("(Десять тысяч у.е. 00 коп.)"),
+          QStringLiteral("7,50 % в месяц"), QStringLiteral("Экземпляр ломбарда")},
+         2},
+        {"second variant, one copy on A5",
+         {QStringLiteral("--contract"), QStringLiteral("201"), QStringLiteral("--variant"), QStringLiteral("2"),
+          QStringLiteral("--a5")},
+         {QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ № Ш-201 от 01.03.2003"), QStringLiteral("1,55 % от суммы займа в день"),
+          QStringLiteral("Экземпляр клиента")},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = Pdf(QStringLiteral("ticket"));
+        const TRun r = Admin(QStringList{QStringLiteral("report"), QStringLiteral("ticket"), path_} + c.args +
+                             QStringList{QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QString text = Text(pdf);
+        for (const QString& s : c.printed)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ")), c.copies);
+    }
+    const TRun missing = Admin({QStringLiteral("report"), QStringLiteral("ticket"), path_, QStringLiteral("--contract"),
+                                QStringLiteral("999"), QStringLiteral("--pdf"), Pdf(QStringLiteral("ticket"))});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Договор 999 не найден"))) << missing.err.toStdString();
+}
+
 TEST_F(AdminReportTest, PeriodListsStorageAndLog)
 {
     struct Case

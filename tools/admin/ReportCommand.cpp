@@ -10,6 +10,7 @@
 #include "reports/OpsReportData.h"
 #include "reports/PeriodListsData.h"
 #include "reports/PeriodPercData.h"
+#include "reports/TicketReport.h"
 #include "reports/ToSaleReportUnit.h"
 #include "reports/engine/ReportRenderer.h"
 #include "reports/engine/TemplateLoader.h"
@@ -74,6 +75,10 @@ QString ReportHelp()
         "      Проценты за период по дням (periodPerc) или по договорам (periodPercDet);\n"
         "      --variant 2: проценты и штраф договоров со штрафом.\n"
         "\n"
+        "  zalogar2-admin report ticket ПУТЬ --contract ID [--variant 1|2] [--a5] --pdf ФАЙЛ\n"
+        "                 [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Залоговый билет договора: два экземпляра на листе A4 (--a5: один на листе A5).\n"
+        "\n"
         "Суммы и даты печатаются в русском формате. Для базы на сервере пароль администратора\n"
         "берется из файла (первая строка) или первой строкой со стандартного ввода.\n");
 }
@@ -92,7 +97,7 @@ TReportArgs Parse(const QStringList& args)
                                        QStringLiteral("--password-file"), QStringLiteral("--agent"),
                                        QStringLiteral("--table"),    QStringLiteral("--types")};
     static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off"),
-                                      QStringLiteral("--short")};
+                                      QStringLiteral("--short"), QStringLiteral("--a5")};
     TReportArgs a;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
@@ -244,6 +249,43 @@ int DebitorsRep(const TReportArgs& a, QTextStream& out)
                .arg(rep.pages.size())
                .arg(query.RowCount())
                .arg(pdf);
+    return kOk;
+}
+
+int ContractArg(const TReportArgs& a)
+{
+    bool ok = false;
+    const int id = Required(a, QStringLiteral("--contract")).toInt(&ok);
+    if (!ok)
+        throw EReportUsage(QStringLiteral("--contract: номер CONTRACT_ID, а не \"%1\"")
+                               .arg(a.options.value(QStringLiteral("--contract"))));
+    return id;
+}
+
+std::unique_ptr<TContracts> VariantList(TDatabase& db, bool second)
+{
+    if (second)
+        return std::make_unique<TPenaltyContracts>(&db);
+    return std::make_unique<TContracts>(&db);
+}
+
+int Ticket(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a,
+          {QStringLiteral("--contract"), QStringLiteral("--variant"), QStringLiteral("--a5"), QStringLiteral("--pdf"),
+           QStringLiteral("--user"), QStringLiteral("--password-file")},
+          QStringLiteral("ticket"));
+    const int id = ContractArg(a);
+    const bool second = SecondVariant(a);
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    const std::unique_ptr<TContracts> list = VariantList(db, second);
+    const report::TPreparedReport rep = report::PrepareTicketReport(
+        report::LoadTicket(*list, id),
+        a.options.contains(QStringLiteral("--a5")) ? report::TTicketPaper::OneCopyA5 : report::TTicketPaper::TwoCopiesA4);
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Залоговый билет договора %1 записан в %2\n").arg(id).arg(pdf);
     return kOk;
 }
 
@@ -423,8 +465,10 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return PeriodPerc(a, out, name == QLatin1String("periodPercDet"));
         if (name == QLatin1String("general"))
             return GeneralRep(a, out);
+        if (name == QLatin1String("ticket"))
+            return Ticket(a, out);
         throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
-                                          "closed, saled, storage, log, periodPerc, periodPercDet, general)")
+                                          "closed, saled, storage, log, periodPerc, periodPercDet, general, ticket)")
                                .arg(name));
     } catch (const EReportUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"

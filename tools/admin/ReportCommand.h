@@ -12,6 +12,7 @@
 //                       [--types 1,2,3] --pdf FILE [...]
 //   report periodPerc|periodPercDet PATH --from DD.MM.YYYY --to DD.MM.YYYY [--off] [--variant 1|2]
 //                       --pdf FILE [--user ADMIN] [--password-file FILE]
+//   report ticket PATH --contract ID [--variant 1|2] [--a5] --pdf FILE [...]
 
 #include <optional>
 

@@ -335,8 +335,9 @@ std::optional<TPreparedReport> TRun::Execute()
 
     out_.templateName = tpl_.name;
     out_.landscape = tpl_.landscape;
+    out_.a5 = tpl_.a5;
     out_.marginsMm = tpl_.marginsMm;
-    out_.pageSize = PageSizePx(tpl_.landscape);
+    out_.pageSize = PageSizePx(tpl_.landscape, tpl_.a5);
     out_.previewEditing = tpl_.previewEditing;
     left_ = MmToPx(tpl_.marginsMm.left());
     top_ = MmToPx(tpl_.marginsMm.top());

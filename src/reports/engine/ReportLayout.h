@@ -42,6 +42,7 @@ struct TPreparedReport
 {
     QString templateName;
     bool landscape = false;
+    bool a5 = false;
     QMarginsF marginsMm;
     QSizeF pageSize;  // 1/96 inch
     bool previewEditing = false;

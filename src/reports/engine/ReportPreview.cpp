@@ -212,6 +212,7 @@ void TReportPreviewForm::EditCellInteractively(int cell)
 void TReportPreviewForm::PrintWithDialog()
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(report_.a5 ? QPageSize::A5 : QPageSize::A4));
     printer.setPageOrientation(report_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setFromTo(1, int(report_.pages.size()));
     QPrintDialog dlg(&printer, this);

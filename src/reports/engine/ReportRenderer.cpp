@@ -20,7 +20,7 @@ namespace {
 QPageLayout LayoutOf(const TPreparedReport& report)
 {
     // Margins are already part of the cells' positions: the page is painted whole.
-    return QPageLayout(QPageSize(QPageSize::A4), report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+    return QPageLayout(QPageSize(report.a5 ? QPageSize::A5 : QPageSize::A4), report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 

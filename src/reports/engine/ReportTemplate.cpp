@@ -31,9 +31,9 @@ double MmToPx(double mm)
     return mm * 96.0 / 25.4;
 }
 
-QSizeF PageSizePx(bool landscape)
+QSizeF PageSizePx(bool landscape, bool a5)
 {
-    const QSizeF portrait(MmToPx(210), MmToPx(297));
+    const QSizeF portrait = a5 ? QSizeF(MmToPx(148), MmToPx(210)) : QSizeF(MmToPx(210), MmToPx(297));
     return landscape ? portrait.transposed() : portrait;
 }
 

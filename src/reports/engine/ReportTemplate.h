@@ -89,6 +89,7 @@ struct TReportTemplate
 {
     QString name;
     bool landscape = false;
+    bool a5 = false;  // A5 paper instead of A4 (set by the caller, e.g. for a one-copy ticket)
     QMarginsF marginsMm{10, 10, 10, 10};  // left, top, right, bottom
     bool showProgress = true;
     bool previewEditing = false;
@@ -102,8 +103,8 @@ struct TReportTemplate
     const TAggregate* FindAggregate(const QString& name) const;
 };
 
-// A4 in 1/96 inch.
-QSizeF PageSizePx(bool landscape);
+// A4 (or A5) in 1/96 inch.
+QSizeF PageSizePx(bool landscape, bool a5 = false);
 double MmToPx(double mm);
 
 } // namespace zalogar::report

@@ -1,0 +1,135 @@
+#include "reports/TicketReport.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "domain/Contracts.h"
+#include "domain/PenaltyContracts.h"
+#include "domain/calc/AmountInWords.h"
+#include "reports/engine/DataSource.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/TemplateLoader.h"
+
+#include <QSqlQuery>
+
+namespace zalogar::report {
+
+namespace {
+
+// The first 30 days are counted from the contract's day, that day the first.
+constexpr int kFirstPeriodDays = 30;
+
+QString Percent(int hundredths, const QLocale& locale)
+{
+    return locale.toString(hundredths / 100.0, 'f', 2);
+}
+
+} // namespace
+
+QString PaperMoney(calc::Money hundredths, const QLocale& locale)
+{
+    const calc::Money a = hundredths < 0 ? -hundredths : hundredths;
+    QString s = hundredths < 0 ? QStringLiteral("-") : QString();
+    s += locale.toString(static_cast<qlonglong>(a / 100));
+    s += locale.decimalPoint();
+    s += QStringLiteral("%1").arg(int(a % 100), 2, 10, QLatin1Char('0'));
+    return s;
+}
+
+TTicketData LoadTicket(TContracts& list, int id)
+{
+    TDatabase& db = *list.Database();
+    TTicketData t;
+    t.penaltyVariant = dynamic_cast<TPenaltyContracts*>(&list) != nullptr;
+    // The table names are the list's own constants, never outside input.
+    QSqlQuery q = db.Exec(QStringLiteral("select C.CONTRACT_NUM, C.CONTRACT_DATE, CL.CLIENT_NAME, CL.CLIENT_ADDRESS, "
+                                         "CL.CLIENT_PHONE, D.DEPOSIT_SUBJ, D.SUBJECT_PRICE, A.AGENT_NAME "
+                                         "from %1 C left join %2 D on D.CONTRACT_ID = C.CONTRACT_ID "
+                                         "left join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID "
+                                         "left join AGENTS A on A.AGENT_ID = C.AGENT_ID where C.CONTRACT_ID = ?")
+                              .arg(list.ContractsTable(), list.DepositsTable()),
+                          {id});
+    if (!q.next())
+        throw Exception(QStringLiteral("Договор %1 не найден").arg(id));
+    t.number = q.value(0).toString();
+    t.contractDate = q.value(1).toDate();
+    t.clientName = q.value(2).toString();
+    t.clientAddress = q.value(3).toString();
+    t.clientPhone = q.value(4).toString();
+    t.subject = q.value(5).toString();
+    t.subjectPrice = q.value(6).toLongLong();
+    t.agentName = q.value(7).toString();
+    q.finish();
+
+    const calc::ContractTerms terms = list.LoadTerms(id);
+    t.depositSum = terms.depositSum;
+    t.depositPerc = terms.depositPerc;
+    t.penaltyPerc = terms.penaltyPerc;
+    t.firstPeriodEnd = t.contractDate.addDays(kFirstPeriodDays - 1);
+    // What the ticket promises holds when nothing is paid: no operations at all.
+    t.owedAtPeriodEnd = list.Calculate(id, [&] {
+        return list.Calculator().GetDebt(terms, {}, DayOf(t.firstPeriodEnd));
+    });
+    t.details = TPawnshopDetails::Load(db);
+    return t;
+}
+
+TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, const QLocale& locale)
+{
+    TReportTemplate tpl = TTemplateLoader::Load(t.penaltyVariant ? QStringLiteral("PenaltyTicketRep")
+                                                                 : QStringLiteral("ticketRep"));
+    const bool a5 = paper == TTicketPaper::OneCopyA5;
+    tpl.a5 = a5;
+    tpl.landscape = a5;
+
+    const calc::TwoSums& owed = t.owedAtPeriodEnd;
+    const calc::Money owedTotal = owed.Base() + owed.Perc() + owed.Penalty();
+    const QStringList fields{
+        QStringLiteral("COPY"),           QStringLiteral("SHOP_NAME"),     QStringLiteral("SHOP_ADDRESS"),
+        QStringLiteral("SHOP_TAX"),       QStringLiteral("SHOP_PHONE"),    QStringLiteral("NUM"),
+        QStringLiteral("DATE"),           QStringLiteral("CLIENT_NAME"),   QStringLiteral("CLIENT_ADDRESS"),
+        QStringLiteral("CLIENT_PHONE"),   QStringLiteral("SUBJECT"),       QStringLiteral("SUBJECT_PRICE"),
+        QStringLiteral("SUM"),            QStringLiteral("SUM_WORDS"),     QStringLiteral("RATE"),
+        QStringLiteral("PENALTY_RATE"),   QStringLiteral("END_DATE"),      QStringLiteral("OWED"),
+        QStringLiteral("OWED_BASE"),      QStringLiteral("OWED_PERC"),     QStringLiteral("OWED_PENALTY"),
+        QStringLiteral("AGENT_NAME")};
+    const QString date = QStringLiteral("dd.MM.yyyy");
+    auto row = [&](const QString& copy) {
+        return QVariantList{copy,
+                            t.details.name,
+                            t.details.address,
+                            t.details.taxNumber,
+                            t.details.phone,
+                            t.number,
+                            t.contractDate.toString(date),
+                            t.clientName,
+                            t.clientAddress,
+                            t.clientPhone,
+                            t.subject,
+                            PaperMoney(t.subjectPrice, locale),
+                            PaperMoney(t.depositSum, locale),
+                            QString::fromStdString(calc::AmountInWords(t.depositSum)),
+                            Percent(t.depositPerc, locale),
+                            Percent(t.penaltyPerc, locale),
+                            t.firstPeriodEnd.toString(date),
+                            PaperMoney(owedTotal, locale),
+                            PaperMoney(owed.Base(), locale),
+                            PaperMoney(owed.Perc(), locale),
+                            PaperMoney(owed.Penalty(), locale),
+                            t.agentName};
+    };
+    std::vector<QVariantList> rows;
+    if (a5) {
+        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
+    } else {
+        rows.push_back(row(QStringLiteral("Экземпляр ломбарда")));
+        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
+    }
+    TListDataSource ds(fields, std::move(rows));
+    TReport rep(std::move(tpl));
+    rep.SetLocale(locale);
+    rep.RegisterDataSource(QStringLiteral("TicketDS"), &ds);
+    rep.PrepareQuietly();
+    return rep.Prepared();
+}
+
+} // namespace zalogar::report

@@ -1,0 +1,59 @@
+#pragma once
+// The papers of the counter: the pledge ticket ("Залоговый билет") of a contract and the
+// receipt ("Квитанция") of an operation, prepared from the contract list of the variant.
+// Every figure of debt comes from the list's calculation; the words of a sum from
+// calc::AmountInWords.
+//
+//   const TTicketData t = LoadTicket(contracts, id);
+//   TReport rep(TicketTemplate(contracts, layout));  ... or PrepareTicketReport(t, layout)
+
+#include "data/PawnshopDetails.h"
+#include "domain/calc/TwoSums.h"
+#include "reports/engine/ReportLayout.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+namespace zalogar {
+class TContracts;
+}
+
+namespace zalogar::report {
+
+// How a ticket goes on paper: the pawnshop's and the client's copy on one A4 sheet, or a
+// single copy on an A5 sheet (landscape, the same width as a portrait A4's copy).
+enum class TTicketPaper { TwoCopiesA4, OneCopyA5 };
+
+struct TTicketData
+{
+    TPawnshopDetails details;
+    bool penaltyVariant = false;
+    QString number;
+    QDate contractDate;
+    QString clientName;
+    QString clientAddress;
+    QString clientPhone;
+    QString subject;
+    calc::Money subjectPrice = 0;
+    calc::Money depositSum = 0;
+    int depositPerc = 0;  // hundredths of a percent a month
+    int penaltyPerc = 0;  // hundredths of a percent of the loan a day
+    QString agentName;
+    // The last of the first 30 days (the contract's day counted) and the debts at its end when
+    // nothing is paid, as the variant's calculation gives them.
+    QDate firstPeriodEnd;
+    calc::TwoSums owedAtPeriodEnd;
+};
+
+// Contract `id` of the list with the pawnshop's details; raises when it cannot be read.
+TTicketData LoadTicket(TContracts& list, int id);
+
+// "ticketRep" (first variant) or "PenaltyTicketRep" (second), with one or two copies.
+TPreparedReport PrepareTicketReport(const TTicketData& ticket, TTicketPaper paper,
+                                    const QLocale& locale = QLocale());
+
+// A sum of hundredths as the papers print it: digit groups, two decimals ("10 000,50").
+QString PaperMoney(calc::Money hundredths, const QLocale& locale = QLocale());
+
+} // namespace zalogar::report
