@@ -13,6 +13,7 @@
 #include "backup/Backup.h"
 #include "domain/Clock.h"
 #include "data/DbIni.h"
+#include "reports/CounterPapersPreview.h"
 #include "ui/AppLock.h"
 #include "ui/BackupForms.h"
 #include "ui/BookForm.h"
@@ -232,6 +233,10 @@ void TViewContractsForm::BuildActions()
     ShowPercReport = NewAction("ShowPercReport", "Расчет процентов", "Расчет процентов по дням", {K("Ctrl+P")}, 0);
     ShowDebitorsRep = NewAction("ShowDebitorsRep", "Залоги к реализации",
                                 "Список залогов, выставленных на реализацию", {K("Ctrl+Z")}, 0);
+    PrintTicketAct = NewAction("PrintTicketAct", "Залоговый билет", "Залоговый билет текущего договора", {}, 0);
+    PrintReceiptAct = NewAction("PrintReceiptAct", "Квитанция", "Квитанция по текущей операции", {}, 0);
+    CallsListAct = NewAction("CallsListAct", "Клиенты для обзвона",
+                             "Должники с телефонами, дни просрочки и долг на сегодня", {}, 0);
     ShowGenRep = NewAction("ShowGenRep", "Общий отчет", "Сводный отчет", {K("Ctrl+O")}, 1);
     // The menu item shows Ctrl+U; Ctrl+I works as well.
     OtherReportsAct = NewAction("OtherReportsAct", "Другие", "Другие отчеты", {K("Ctrl+U"), K("Ctrl+I")}, 1);
@@ -265,6 +270,9 @@ void TViewContractsForm::BuildActions()
     connect(EditSaleAct, &QAction::triggered, this, Command([this] { EditSaleActExecute(); }));
     connect(ShowPercReport, &QAction::triggered, this, Command([this] { ShowPercReportExecute(); }));
     connect(ShowDebitorsRep, &QAction::triggered, this, Command([this] { ShowDebitorsRepExecute(); }));
+    connect(PrintTicketAct, &QAction::triggered, this, Command([this] { PrintTicketActExecute(); }));
+    connect(PrintReceiptAct, &QAction::triggered, this, Command([this] { PrintReceiptActExecute(); }));
+    connect(CallsListAct, &QAction::triggered, this, Command([this] { CallsListActExecute(); }));
     connect(OtherReportsAct, &QAction::triggered, this, Command([this] { OtherReportsActExecute(); }));
     connect(Export2ExcelAct, &QAction::triggered, this, Command([this] { Export2ExcelActExecute(); }));
     connect(ShowGenRep, &QAction::triggered, this, Command([this] { ShowGenRepExecute(); }));
@@ -301,6 +309,8 @@ void TViewContractsForm::BuildMenu()
 
     QMenu* reports = bar->addMenu(QStringLiteral("Отчеты"));
     reports->addActions({ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct});
+    reports->addSeparator();
+    reports->addActions({PrintTicketAct, PrintReceiptAct, CallsListAct});
 
     ServiceMenu = bar->addMenu(QStringLiteral("Сервис"));
     ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
@@ -1196,6 +1206,10 @@ void TViewContractsForm::UpdateEditContext()
     edit.LoggedUser = [this] { return LoggedUser(); };
     edit.IsMasterUser = [this] { return IsMasterUser(); };
     edit.Boxes = *boxes_;
+    edit.PrintTicket = [this](QWidget* parent, int id) {
+        if (versionConfig_)
+            report::ShowTicketPreview(parent, *versionConfig_->Contracts(), id);
+    };
     // The lists and record factories are left to the holder, so they follow the variant.
     versionConfig_->SetEditContext(edit);
     TVersionConfig* config = versionConfig_.get();
@@ -1348,6 +1362,32 @@ void TViewContractsForm::Export2ExcelActExecute()
     if (openFile_)
         shell.OpenFile = openFile_;
     Export2Excel(ContractsGrid, shell);
+}
+
+void TViewContractsForm::PrintTicketActExecute()
+{
+    const int id = CurrentContractId();
+    if (!versionConfig_ || id <= 0)
+        return;
+    report::ShowTicketPreview(this, *versionConfig_->Contracts(), id);
+}
+
+void TViewContractsForm::PrintReceiptActExecute()
+{
+    const int id = CurrentContractId();
+    const int opId = CurrentOpId();
+    if (!versionConfig_ || id <= 0 || opId <= 0)
+        return;
+    report::ShowReceiptPreview(this, *versionConfig_->Contracts(), id, opId);
+}
+
+void TViewContractsForm::CallsListActExecute()
+{
+    if (!versionConfig_)
+        return;
+    // A list of its own, so the grid's debtor list keeps its state.
+    std::unique_ptr<TDebitors> debtors = versionConfig_->Version()->NewDebitors();
+    report::ShowCallsPreview(this, *debtors);
 }
 
 } // namespace zalogar::ui

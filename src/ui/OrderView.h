@@ -127,6 +127,9 @@ public:
     QAction* PlaceBookAct;
     QAction* ShowPercReport;
     QAction* ShowDebitorsRep;
+    QAction* PrintTicketAct;
+    QAction* PrintReceiptAct;
+    QAction* CallsListAct;
     QAction* ShowGenRep;
     QAction* OtherReportsAct;
     QAction* helpAct;
@@ -193,6 +196,11 @@ public:
     // "Расчет процентов", "Залоги к реализации", "Другие" and "Общий отчет".
     void ShowPercReportExecute();
     void ShowDebitorsRepExecute();
+    // The pledge ticket of the current contract, the receipt of the current operation and the
+    // clients to call from the debtor list, into the preview.
+    void PrintTicketActExecute();
+    void PrintReceiptActExecute();
+    void CallsListActExecute();
     void OtherReportsActExecute();
     void ShowGenRepExecute();
     // "Экспорт": the contracts grid to a spreadsheet.

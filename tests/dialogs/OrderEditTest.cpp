@@ -297,5 +297,39 @@ TEST_F(OrderEditTest, PenaltyVariantChecksAndStoresThePenaltyRate)
     EXPECT_EQ(g.PercEdit->Value(), 750);
 }
 
+TEST_F(OrderEditTest, SavingANewContractOffersTheTicketAndDecliningPrintsNothing)
+{
+    std::vector<int> printed;
+    ctx_.PrintTicket = [&](QWidget*, int id) { printed.push_back(id); };
+    const QString offer = QStringLiteral("Договор сохранен. Напечатать залоговый билет?");
+
+    TOrderEditForm declined(nullptr, ctx_);
+    FillValid(declined, QStringLiteral("A-17"));
+    answers_ = {false};
+    declined.SaveBtnClick();
+    EXPECT_EQ(declined.result(), QDialog::Accepted);
+    EXPECT_EQ(questions_, (std::vector<QString>{offer}));
+    EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(Count(QStringLiteral("CONTRACTS")), 1);  // the contract stays saved
+
+    TOrderEditForm accepted(nullptr, ctx_);
+    FillValid(accepted, QStringLiteral("A-18"));
+    answers_ = {true};
+    accepted.SaveBtnClick();
+    EXPECT_EQ(accepted.result(), QDialog::Accepted);
+    const int id = db_->Scalar(QStringLiteral("select CONTRACT_ID from CONTRACTS where CONTRACT_NUM = 'A-18'")).toInt();
+    EXPECT_EQ(printed, std::vector<int>{id});
+
+    // Changing a stored contract offers nothing.
+    questions_.clear();
+    TOrderEditForm edited(nullptr, ctx_);
+    edited.LoadContract(id);
+    edited.SubjEdit->setText(QStringLiteral("Кольцо с камнем"));
+    edited.SaveBtnClick();
+    EXPECT_EQ(edited.result(), QDialog::Accepted);
+    EXPECT_TRUE(questions_.empty());
+    EXPECT_EQ(printed.size(), 1u);
+}
+
 } // namespace
 } // namespace zalogar::test

@@ -6,6 +6,9 @@
 #include "data/PawnshopDetails.h"
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
+#include "domain/Clock.h"
+#include "reports/CallsReport.h"
+#include "reports/ReceiptReport.h"
 #include "reports/TicketReport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,10 @@ protected:
         // A loan whose words take more than one line.
         db.Exec(QStringLiteral("update DEPOSITS set DEPOSIT_SUM = 1777777777 where CONTRACT_ID = 101"));
         db.Exec(QStringLiteral("update PENALTY_DEPOSITS set SUBJECT_PRICE = 250000 where CONTRACT_ID = 201"));
+        // The debtor list shows pledges with a place only.
+        db.Exec(QStringLiteral("insert into PLACES (PLACE_ID, PLACE_NAME) values (1, 'Сейф')"));
+        db.Exec(QStringLiteral("update DEPOSITS set DEPOSIT_PLACE = 1"));
+        db.Exec(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PLACE = 1"));
         TPawnshopDetails d;
         d.name = QStringLiteral("ООО \"Ломбард Надежный\"");
         d.address = QStringLiteral("г. Москва, ул. Тверская, д. 7, офис 12");
@@ -138,6 +145,82 @@ TEST_F(TicketReportTest, PawnshopDetailsAreStoredInTheirOneRow)
     d.Save(Db());
     // Another row cannot be made beside it.
     EXPECT_ANY_THROW(Db().Exec(QStringLiteral("insert into PAWNSHOP_DETAILS (ID) values (2)")));
+}
+
+TEST_F(TicketReportTest, ReceiptStatesThePartsPaidAndTheDebtLeftOfEachVariant)
+{
+    struct Case
+    {
+        const char* name;
+        bool penalty;
+        int contract;
+        int op;
+        TTicketPaper paper;
+        const char* golden;
+        calc::Money base, perc, penaltySum;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"first variant, a repayment of the principal", false, 102, 21, TTicketPaper::TwoCopiesA4,
+         "receiptRep_102_op21", 100000, 0, 0, "Принято: Одна тысяча у.е. 00 коп."},
+        {"first variant, interest only", false, 102, 20, TTicketPaper::TwoCopiesA4, "receiptRep_102_op20", 0, 20000,
+         0, "Принято: Двести у.е. 00 коп."},
+        {"second variant, interest and penalty on A5", true, 201, 30, TTicketPaper::OneCopyA5,
+         "PenaltyReceiptRep_201_op30", 0, 2000, 500, "Принято: Двадцать пять у.е. 00 коп."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TContracts> list =
+            c.penalty ? std::make_unique<TPenaltyContracts>(&Db()) : std::make_unique<TContracts>(&Db());
+        const TReceiptData r = LoadReceipt(*list, c.contract, c.op);
+        EXPECT_EQ(r.opSum, c.base);
+        EXPECT_EQ(r.opPercSum, c.perc);
+        EXPECT_EQ(r.opPenaltySum, c.penaltySum);
+        // The debt left is the calculation's own figure right after that operation.
+        calc::OpDebtMap after;
+        const std::vector<calc::Operation> ops = list->LoadOperations(c.contract);
+        list->Calculator().GetDebt(list->LoadTerms(c.contract), ops, DayOf(r.opDate), &after);
+        ASSERT_TRUE(after.count(c.op));
+        EXPECT_EQ(r.debtAfter.Base(), after.at(c.op).Base());
+        EXPECT_EQ(r.debtAfter.Perc(), after.at(c.op).Perc());
+        EXPECT_EQ(r.debtAfter.Penalty(), after.at(c.op).Penalty());
+
+        const TPreparedReport rep = PrepareReceiptReport(r, c.paper);
+        test::ExpectGolden(rep, QString::fromLatin1(c.golden));
+        ASSERT_EQ(rep.pages.size(), 1u);
+        EXPECT_NE(FindCell(rep.pages[0], QString::fromUtf8(c.words)), nullptr);
+        const double bottom = rep.pageSize.height() - MmToPx(rep.marginsMm.bottom()) + 0.01;
+        for (const TPreparedCell& cell : rep.pages[0].cells)
+            EXPECT_LE(cell.rect.bottom(), bottom) << cell.text.toStdString();
+    }
+    TContracts list(&Db());
+    EXPECT_ANY_THROW(LoadReceipt(list, 101, 21));  // an operation of another contract
+}
+
+TEST_F(TicketReportTest, ClientsToCallAreTheDebtorsLongestOverdueFirst)
+{
+    TFixedToday today(test::kToday);
+    TDebitors debtors(&Db());
+    const std::vector<TCallRow> rows = CollectCalls(debtors);
+    ASSERT_EQ(rows.size(), 2u);
+    // 101 has no payment since its day (45 days), 102 paid on 10.03 (36 days).
+    EXPECT_EQ(rows[0].number, QStringLiteral("А-101"));
+    EXPECT_EQ(rows[0].daysOverdue, 15);
+    EXPECT_EQ(rows[1].number, QStringLiteral("А-102"));
+    EXPECT_EQ(rows[1].daysOverdue, 6);
+    EXPECT_EQ(rows[0].phone, QStringLiteral("+7 900 123-45-67"));
+    for (const TCallRow& r : rows) {
+        const TDebitors::TRowDebt& d = debtors.RowDebt(r.contractId);
+        EXPECT_EQ(r.owed, d.debt.Base() + d.debt.Perc());
+    }
+    const TPreparedReport rep = PrepareCallsReport(rows, test::kToday);
+    test::ExpectGolden(rep, QStringLiteral("callsRep_first"));
+
+    // The second variant's only contract paid on 31.03: nobody to call.
+    TPenaltyDebitors penalty(&Db());
+    const std::vector<TCallRow> none = CollectCalls(penalty);
+    EXPECT_TRUE(none.empty());
+    test::ExpectGolden(PrepareCallsReport(none, test::kToday), QStringLiteral("callsRep_none"));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "reports/OpsReportData.h"
 #include "reports/PeriodListsData.h"
 #include "reports/PeriodPercData.h"
+#include "reports/CallsReport.h"
+#include "reports/ReceiptReport.h"
 #include "reports/TicketReport.h"
 #include "reports/ToSaleReportUnit.h"
 #include "reports/engine/ReportRenderer.h"
@@ -79,6 +81,13 @@ QString ReportHelp()
         "                 [--user АДМИН] [--password-file ФАЙЛ]\n"
         "      Залоговый билет договора: два экземпляра на листе A4 (--a5: один на листе A5).\n"
         "\n"
+        "  zalogar2-admin report receipt ПУТЬ --contract ID --op OP_ID [--variant 1|2] [--a5] --pdf ФАЙЛ\n"
+        "                 [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Квитанция по операции договора и долг после нее.\n"
+        "\n"
+        "  zalogar2-admin report calls ПУТЬ [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
+        "      Клиенты для обзвона: должники с телефонами, днями просрочки и долгом на сегодня.\n"
+        "\n"
         "Суммы и даты печатаются в русском формате. Для базы на сервере пароль администратора\n"
         "берется из файла (первая строка) или первой строкой со стандартного ввода.\n");
 }
@@ -95,7 +104,8 @@ TReportArgs Parse(const QStringList& args)
                                        QStringLiteral("--to"),       QStringLiteral("--variant"),
                                        QStringLiteral("--pdf"),      QStringLiteral("--user"),
                                        QStringLiteral("--password-file"), QStringLiteral("--agent"),
-                                       QStringLiteral("--table"),    QStringLiteral("--types")};
+                                       QStringLiteral("--table"),    QStringLiteral("--types"),
+                                       QStringLiteral("--op")};
     static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off"),
                                       QStringLiteral("--short"), QStringLiteral("--a5")};
     TReportArgs a;
@@ -289,6 +299,53 @@ int Ticket(const TReportArgs& a, QTextStream& out)
     return kOk;
 }
 
+int Receipt(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a,
+          {QStringLiteral("--contract"), QStringLiteral("--op"), QStringLiteral("--variant"), QStringLiteral("--a5"),
+           QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          QStringLiteral("receipt"));
+    const int id = ContractArg(a);
+    bool ok = false;
+    const int opId = Required(a, QStringLiteral("--op")).toInt(&ok);
+    if (!ok)
+        throw EReportUsage(QStringLiteral("--op: номер OP_ID, а не \"%1\"").arg(a.options.value(QStringLiteral("--op"))));
+    const bool second = SecondVariant(a);
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    const std::unique_ptr<TContracts> list = VariantList(db, second);
+    const report::TPreparedReport rep = report::PrepareReceiptReport(
+        report::LoadReceipt(*list, id, opId),
+        a.options.contains(QStringLiteral("--a5")) ? report::TTicketPaper::OneCopyA5 : report::TTicketPaper::TwoCopiesA4);
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Квитанция по операции %1 договора %2 записана в %3\n").arg(opId).arg(id).arg(pdf);
+    return kOk;
+}
+
+int Calls(const TReportArgs& a, QTextStream& out)
+{
+    Allow(a, {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          QStringLiteral("calls"));
+    const bool second = SecondVariant(a);
+    const QString pdf = Required(a, QStringLiteral("--pdf"));
+    TDatabase db;
+    Connect(db, a.positional.at(1), a);
+    std::unique_ptr<TDebitors> debtors;
+    if (second)
+        debtors = std::make_unique<TPenaltyDebitors>(&db);
+    else
+        debtors = std::make_unique<TDebitors>(&db);
+    const std::vector<report::TCallRow> rows = report::CollectCalls(*debtors);
+    const report::TPreparedReport rep = report::PrepareCallsReport(rows, TClock::Today());
+    report::TReportRenderer::SavePdf(rep, pdf);
+    out << QStringLiteral("Клиенты для обзвона (%1 стр., должников: %2) записаны в %3\n")
+               .arg(rep.pages.size())
+               .arg(rows.size())
+               .arg(pdf);
+    return kOk;
+}
+
 void WritePdf(const report::TPreparedReport& rep, const QString& name, int rows, const QString& pdf, QTextStream& out)
 {
     report::TReportRenderer::SavePdf(rep, pdf);
@@ -467,8 +524,12 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return GeneralRep(a, out);
         if (name == QLatin1String("ticket"))
             return Ticket(a, out);
+        if (name == QLatin1String("receipt"))
+            return Receipt(a, out);
+        if (name == QLatin1String("calls"))
+            return Calls(a, out);
         throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
-                                          "closed, saled, storage, log, periodPerc, periodPercDet, general, ticket)")
+                                          "closed, saled, storage, log, periodPerc, periodPercDet, general, ticket, receipt, calls)")
                                .arg(name));
     } catch (const EReportUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"

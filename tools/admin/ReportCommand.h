@@ -13,6 +13,8 @@
 //   report periodPerc|periodPercDet PATH --from DD.MM.YYYY --to DD.MM.YYYY [--off] [--variant 1|2]
 //                       --pdf FILE [--user ADMIN] [--password-file FILE]
 //   report ticket PATH --contract ID [--variant 1|2] [--a5] --pdf FILE [...]
+//   report receipt PATH --contract ID --op OP_ID [--variant 1|2] [--a5] --pdf FILE [...]
+//   report calls PATH [--variant 1|2] --pdf FILE [...]
 
 #include <optional>
 

@@ -59,6 +59,9 @@ struct TEditContext
     std::function<bool()> IsMasterUser;
 
     TChooser Choose = ChooseInBook;
+    // Prints the pledge ticket of a contract (the main window's preview); empty: the editor
+    // offers no ticket.
+    std::function<void(QWidget* parent, int contractId)> PrintTicket;
     TMessageBoxes Boxes = TMessageBoxes::Standard();
 };
 

@@ -7,6 +7,7 @@
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "ui/DateEdit.h"
+#include "ui/ErrorDisplay.h"
 #include "ui/dialogs/DialogParts.h"
 #include "ui/dialogs/DialogUtil.h"
 #include "ui/widgets/NumberEdit.h"
@@ -257,6 +258,7 @@ void TOrderEditForm::SaveContract()
     rec->SetDatabase(context_.Database);
     FillRecord(*rec);
     TContracts* contracts = context_.Contracts();
+    int addedId = -1;
     try {
         if (editMode_) {
             contracts->Update(rec.get());
@@ -274,6 +276,7 @@ void TOrderEditForm::SaveContract()
             }
         } else {
             contracts->Add(rec.get());
+            addedId = rec->GetValue(QStringLiteral("CONTRACT_ID")).toInt();
         }
     } catch (const EDatabaseError& e) {
         if (e.SqlCode() != -803)
@@ -283,6 +286,15 @@ void TOrderEditForm::SaveContract()
         if (context_.Boxes.Error)
             context_.Boxes.Error(this, kDuplicateNumber);
         return;
+    }
+    // The contract is stored whatever becomes of the ticket: offered, never forced.
+    if (addedId >= 0 && context_.PrintTicket && context_.Boxes.YesNo &&
+        context_.Boxes.YesNo(this, QStringLiteral("Договор сохранен. Напечатать залоговый билет?"))) {
+        try {
+            context_.PrintTicket(this, addedId);
+        } catch (...) {
+            ShowCurrentException();
+        }
     }
     accept();
 }

@@ -1,0 +1,119 @@
+#include "reports/ReceiptReport.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "domain/Contracts.h"
+#include "domain/PenaltyContracts.h"
+#include "domain/calc/AmountInWords.h"
+#include "reports/engine/DataSource.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/TemplateLoader.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace zalogar::report {
+
+TReceiptData LoadReceipt(TContracts& list, int contractId, int opId)
+{
+    TDatabase& db = *list.Database();
+    TReceiptData r;
+    r.penaltyVariant = dynamic_cast<TPenaltyContracts*>(&list) != nullptr;
+    // The table names are the list's own constants, never outside input.
+    QSqlQuery q = db.Exec(QStringLiteral("select C.CONTRACT_NUM, C.CONTRACT_DATE, CL.CLIENT_NAME, A.AGENT_NAME "
+                                         "from %1 O join %2 C on C.CONTRACT_ID = O.DEPOSIT_ID "
+                                         "left join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID "
+                                         "left join AGENTS A on A.AGENT_ID = O.AGENT_ID "
+                                         "where O.OP_ID = ? and O.DEPOSIT_ID = ?")
+                              .arg(list.OperationsTable(), list.ContractsTable()),
+                          {opId, contractId});
+    if (!q.next())
+        throw Exception(QStringLiteral("Операция %1 договора %2 не найдена").arg(opId).arg(contractId));
+    r.number = q.value(0).toString();
+    r.contractDate = q.value(1).toDate();
+    r.clientName = q.value(2).toString();
+    r.agentName = q.value(3).toString();
+    q.finish();
+
+    const calc::ContractTerms terms = list.LoadTerms(contractId);
+    const std::vector<calc::Operation> ops = list.LoadOperations(contractId);
+    const auto op = std::find_if(ops.begin(), ops.end(), [&](const calc::Operation& o) { return o.opId == opId; });
+    if (op == ops.end())
+        throw Exception(QStringLiteral("Операция %1 договора %2 не найдена").arg(opId).arg(contractId));
+    r.opId = opId;
+    r.opDate = DateOf(op->opDate);
+    r.opSum = op->opSum;
+    r.opPercSum = op->opPercSum;
+    r.opPenaltySum = op->opPenaltySum;
+    r.debtAfter = list.Calculate(contractId, [&] {
+        calc::OpDebtMap after;
+        list.Calculator().GetDebt(terms, ops, op->opDate, &after);
+        const auto it = after.find(opId);
+        // An operation dated before the contract is left out of the calculation.
+        return it == after.end() ? calc::TwoSums() : it->second;
+    });
+    r.details = TPawnshopDetails::Load(db);
+    return r;
+}
+
+TPreparedReport PrepareReceiptReport(const TReceiptData& r, TTicketPaper paper, const QLocale& locale)
+{
+    TReportTemplate tpl = TTemplateLoader::Load(r.penaltyVariant ? QStringLiteral("PenaltyReceiptRep")
+                                                                 : QStringLiteral("receiptRep"));
+    const bool a5 = paper == TTicketPaper::OneCopyA5;
+    tpl.a5 = a5;
+    tpl.landscape = a5;
+
+    const calc::Money repaid = std::max<calc::Money>(r.opSum, 0);
+    const calc::Money issued = std::max<calc::Money>(-r.opSum, 0);
+    const calc::Money paidTotal = repaid + r.opPercSum + r.opPenaltySum;
+    const calc::TwoSums& d = r.debtAfter;
+    const QStringList fields{
+        QStringLiteral("COPY"),        QStringLiteral("SHOP_NAME"),   QStringLiteral("SHOP_ADDRESS"),
+        QStringLiteral("SHOP_TAX"),    QStringLiteral("SHOP_PHONE"),  QStringLiteral("NUM"),
+        QStringLiteral("CONTRACT_DATE"), QStringLiteral("OP_ID"),     QStringLiteral("OP_DATE"),
+        QStringLiteral("CLIENT_NAME"), QStringLiteral("PAID_BASE"),   QStringLiteral("PAID_PERC"),
+        QStringLiteral("PAID_PENALTY"), QStringLiteral("PAID_TOTAL"), QStringLiteral("PAID_WORDS"),
+        QStringLiteral("ISSUED"),      QStringLiteral("DEBT_BASE"),   QStringLiteral("DEBT_PERC"),
+        QStringLiteral("DEBT_PENALTY"), QStringLiteral("DEBT_TOTAL"), QStringLiteral("AGENT_NAME")};
+    const QString date = QStringLiteral("dd.MM.yyyy");
+    auto row = [&](const QString& copy) {
+        return QVariantList{copy,
+                            r.details.name,
+                            r.details.address,
+                            r.details.taxNumber,
+                            r.details.phone,
+                            r.number,
+                            r.contractDate.toString(date),
+                            r.opId,
+                            r.opDate.toString(date),
+                            r.clientName,
+                            PaperMoney(repaid, locale),
+                            PaperMoney(r.opPercSum, locale),
+                            PaperMoney(r.opPenaltySum, locale),
+                            PaperMoney(paidTotal, locale),
+                            QString::fromStdString(calc::AmountInWords(paidTotal)),
+                            PaperMoney(issued, locale),
+                            PaperMoney(d.Base(), locale),
+                            PaperMoney(d.Perc(), locale),
+                            PaperMoney(d.Penalty(), locale),
+                            PaperMoney(d.Base() + d.Perc() + d.Penalty(), locale),
+                            r.agentName};
+    };
+    std::vector<QVariantList> rows;
+    if (a5) {
+        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
+    } else {
+        rows.push_back(row(QStringLiteral("Экземпляр ломбарда")));
+        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
+    }
+    TListDataSource ds(fields, std::move(rows));
+    TReport rep(std::move(tpl));
+    rep.SetLocale(locale);
+    rep.RegisterDataSource(QStringLiteral("ReceiptDS"), &ds);
+    rep.PrepareQuietly();
+    return rep.Prepared();
+}
+
+} // namespace zalogar::report
