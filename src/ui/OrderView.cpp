@@ -692,6 +692,13 @@ void TViewContractsForm::ShowSettings()
         SetVersionFlag(second);
         Relogin();
     }, this);
+    if (LoginAccepted() && data_.ZalogarDb.Connected()) {
+        try {
+            form.ShowDetails(&data_.ZalogarDb, IsMasterUser());
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
     form.exec();
 }
 
@@ -1209,6 +1216,10 @@ void TViewContractsForm::UpdateEditContext()
     edit.PrintTicket = [this](QWidget* parent, int id) {
         if (versionConfig_)
             report::ShowTicketPreview(parent, *versionConfig_->Contracts(), id);
+    };
+    edit.PrintReceipt = [this](QWidget* parent, int id, int opId) {
+        if (versionConfig_)
+            report::ShowReceiptPreview(parent, *versionConfig_->Contracts(), id, opId);
     };
     // The lists and record factories are left to the holder, so they follow the variant.
     versionConfig_->SetEditContext(edit);

@@ -1,12 +1,15 @@
 #include "ui/SettingsForm.h"
 
 #include "data/DbIni.h"
+#include "data/PawnshopDetails.h"
 #include "shell/MainData.h"
 #include "ui/ErrorDisplay.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,8 +80,26 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     buttons->addStretch();
     buttons->addWidget(Button2);
     buttons->addWidget(Button1);
+    DetailsGroup = new QGroupBox(QStringLiteral("Реквизиты ломбарда"));
+    DetailsGroup->setObjectName(QStringLiteral("DetailsGroup"));
+    ShopNameEdit = new QLineEdit;
+    ShopNameEdit->setMaxLength(200);
+    ShopAddressEdit = new QLineEdit;
+    ShopAddressEdit->setMaxLength(300);
+    TaxNumberEdit = new QLineEdit;
+    TaxNumberEdit->setMaxLength(20);
+    ShopPhoneEdit = new QLineEdit;
+    ShopPhoneEdit->setMaxLength(50);
+    auto* details = new QFormLayout(DetailsGroup);
+    details->addRow(QStringLiteral("Наименование"), ShopNameEdit);
+    details->addRow(QStringLiteral("Адрес"), ShopAddressEdit);
+    details->addRow(QStringLiteral("ИНН"), TaxNumberEdit);
+    details->addRow(QStringLiteral("Телефон"), ShopPhoneEdit);
+    DetailsGroup->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(DetailsGroup);
     layout->addWidget(path);
     layout->addLayout(buttons);
 
@@ -98,9 +119,36 @@ void TSettingsForm::VerCheckClick()
     Ver2dbnameEdit->setEnabled(!first);
 }
 
+void TSettingsForm::ShowDetails(TDatabase* db, bool editable)
+{
+    detailsDb_ = db;
+    detailsEditable_ = editable;
+    const TPawnshopDetails d = TPawnshopDetails::Load(*db);
+    ShopNameEdit->setText(d.name);
+    ShopAddressEdit->setText(d.address);
+    TaxNumberEdit->setText(d.taxNumber);
+    ShopPhoneEdit->setText(d.phone);
+    for (QLineEdit* e : {ShopNameEdit, ShopAddressEdit, TaxNumberEdit, ShopPhoneEdit})
+        e->setReadOnly(!editable);
+    DetailsGroup->show();
+}
+
 void TSettingsForm::Button2Click()
 {
     const bool second = !Ver1Check->isChecked();
+    if (detailsDb_ && detailsEditable_) {
+        TPawnshopDetails d;
+        d.name = ShopNameEdit->text();
+        d.address = ShopAddressEdit->text();
+        d.taxNumber = TaxNumberEdit->text();
+        d.phone = ShopPhoneEdit->text();
+        try {
+            d.Save(*detailsDb_);
+        } catch (...) {
+            ShowCurrentException();
+            return; // the details stay typed; nothing else is applied
+        }
+    }
     try {
         QDir().mkpath(QFileInfo(iniPath_).absolutePath());
         TIniFile ini(iniPath_);

@@ -1,10 +1,13 @@
 #pragma once
-// "Настройки": the active variant and the database path of each, written to "db.ini".
+// "Настройки": the active variant and the database path of each, written to "db.ini"; when the
+// program is connected, also the pawnshop's details its papers print (kept in the database,
+// changed by masters only).
 
 #include <QDialog>
 
 #include <functional>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,6 +15,7 @@ class QRadioButton;
 class QSpinBox;
 
 namespace zalogar {
+class TDatabase;
 class TMainDataMod;
 }
 
@@ -34,6 +38,15 @@ public:
     QSpinBox* BackupKeepEdit;    // how many copies are kept
     QPushButton* Button2; // "Применить"
     QPushButton* Button1; // "Отмена"
+    QGroupBox* DetailsGroup; // "Реквизиты ломбарда", hidden until ShowDetails
+    QLineEdit* ShopNameEdit;
+    QLineEdit* ShopAddressEdit;
+    QLineEdit* TaxNumberEdit;
+    QLineEdit* ShopPhoneEdit;
+
+    // Shows the stored details of db; editable: the user is a master, whose "Применить" stores
+    // them (others see them read-only).
+    void ShowDetails(TDatabase* db, bool editable);
 
     const QString& IniPath() const { return iniPath_; }
 
@@ -42,6 +55,8 @@ private:
     void Button2Click();
 
     QString iniPath_;
+    TDatabase* detailsDb_ = nullptr;
+    bool detailsEditable_ = false;
     std::function<void(bool)> apply_;
 };
 

@@ -353,5 +353,28 @@ TEST_F(AddOpTest, PenaltyVariantFullPaymentCoversThePenaltyToo)
     EXPECT_EQ(Scalar(QStringLiteral("select CONTRACT_CLOSE from PENALTY_CONTRACTS")).toDate(), QDate(2003, 3, 31));
 }
 
+TEST_F(AddOpTest, SavingAnOperationOffersItsReceiptAndDecliningPrintsNothing)
+{
+    std::vector<std::pair<int, int>> printed;
+    ctx_.PrintReceipt = [&](QWidget*, int contract, int op) { printed.emplace_back(contract, op); };
+    const QString offer = QStringLiteral("Операция сохранена. Напечатать квитанцию?");
+    const int id = ContractOwing30();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "accepted" : "declined");
+        questions_.clear();
+        TAddOpForm f(nullptr, ctx_);
+        f.SetContract(id);
+        f.OpTypeCombo->setCurrentIndex(TAddOpForm::Repayment);
+        Type(f.SumEdit, QStringLiteral("10"));
+        answers_ = {yes};
+        f.AddBtnClick();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(questions_, (std::vector<QString>{offer}));
+    }
+    EXPECT_EQ(Ops().size(), 2u);  // both stored
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], std::make_pair(id, OnlyOpId()));
+}
+
 } // namespace
 } // namespace zalogar::test

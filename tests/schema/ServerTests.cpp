@@ -78,6 +78,10 @@ protected:
              }},
             {"insert an agent",
              [](TDatabase& db) { AddAgentRow(db, QStringLiteral("NEWBIE"), 0); }},
+            {"change the pawnshop's details",
+             [](TDatabase& db) {
+                 db.Exec(QStringLiteral("UPDATE PAWNSHOP_DETAILS SET PHONE = '+7 000' WHERE ID = 1"));
+             }},
             {"change an agent's group",
              [this](TDatabase& db) {
                  db.Exec(QStringLiteral("UPDATE AGENTS SET GROUP_ID = 1 WHERE AGENT_LOGIN = ?"), {agent_});
@@ -154,7 +158,8 @@ TEST_P(RolesTest, AgentRoleIsRefusedMastersWritesButDoesTheDailyWork)
          }},
         {"read every list", [](TDatabase& d) {
              for (const char* t : {"ALLCONTRACTS", "ALLPENALTYCONTRACTS", "SALES_VIEW", "LOG", "TABLES_TABLE",
-                                   "AGENTS", "AGENTS_GROUP", "CONTRACT_STATES", "SALES", "TOSALE"})
+                                   "AGENTS", "AGENTS_GROUP", "CONTRACT_STATES", "SALES", "TOSALE",
+                                   "PAWNSHOP_DETAILS"})
                  d.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(t));
          }},
     };

@@ -3,6 +3,7 @@
 
 #include "UiFixture.h"
 
+#include "data/PawnshopDetails.h"
 #include "data/Books.h"
 #include "data/DataSet.h"
 #include "demo/DemoSeed.h"
@@ -487,6 +488,26 @@ TEST_F(WindowTest, SettingsApplyWritesAllThreeKeysAndRelogs)
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("VER"), QStringLiteral("ACTIVE"), 0), 2);
     EXPECT_EQ(ini.ReadString(QStringLiteral("DB"), QStringLiteral("PATH"), {}), QStringLiteral("host1:/data/one.fdb"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("DB2"), QStringLiteral("PATH"), {}), QStringLiteral("host2:/data/two.fdb"));
+}
+
+TEST_F(WindowTest, SettingsShowThePawnshopDetailsAndAMasterStoresThem)
+{
+    program_->Data().BeforeLogin();
+    TDatabase& db = db_->Db();
+    for (const bool master : {false, true}) {
+        SCOPED_TRACE(master ? "master" : "agent");
+        ui::TSettingsForm form(program_->Data(), [](bool) {});
+        EXPECT_FALSE(form.DetailsGroup->isVisibleTo(&form));
+        form.ShowDetails(&db, master);
+        EXPECT_TRUE(form.DetailsGroup->isVisibleTo(&form));
+        EXPECT_EQ(form.ShopNameEdit->isReadOnly(), !master);
+        form.ShopNameEdit->setText(QStringLiteral("Ломбард \"Надежный\""));
+        form.TaxNumberEdit->setText(QStringLiteral("7701234567"));
+        form.Button2->click();
+        const TPawnshopDetails stored = TPawnshopDetails::Load(db);
+        EXPECT_EQ(stored.name, master ? QStringLiteral("Ломбард \"Надежный\"") : QString());
+        EXPECT_EQ(stored.taxNumber, master ? QStringLiteral("7701234567") : QString());
+    }
 }
 
 TEST_F(WindowTest, ReconnectRebuildsTheListsAndKeepsTheFilter)

@@ -1,6 +1,7 @@
 #include "ui/dialogs/AddOpForm.h"
 
 #include "data/Books.h"
+#include "data/Database.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "ui/DateEdit.h"
@@ -260,18 +261,35 @@ void TAddOpForm::SaveOperation()
         rec->TDBRecord::SetValue(QStringLiteral("OP_ID"), opId_, true);
     // The operation and the closing it causes in one transaction, on the contract as shown.
     TContracts* contracts = context_.Contracts();
+    int savedOpId = opId_;
     try {
         contracts->WriteChecked(contractId_, seen_, [&] {
-            if (opId_ == -1)
+            if (opId_ == -1) {
                 context_.Operations()->Add(rec.get());
-            else
+                // The contract's row is held: its newest operation is the one just added.
+                savedOpId = context_.Database
+                                ->Scalar(QStringLiteral("select max(OP_ID) from ") + contracts->OperationsTable() +
+                                             QStringLiteral(" where DEPOSIT_ID = ?"),
+                                         {contractId_})
+                                .toInt();
+            } else {
                 context_.Operations()->Update(rec.get());
+            }
             if (close)
                 contracts->CloseContract(rec->GetValue(QStringLiteral("DEPOSIT_ID")).toInt(), DateEdit->Date());
         });
     } catch (const EConflict&) {
         RefreshAfterConflict();
         throw;
+    }
+    // The operation is stored whatever becomes of the receipt: offered, never forced.
+    if (savedOpId > 0 && context_.PrintReceipt && context_.Boxes.YesNo &&
+        context_.Boxes.YesNo(this, QStringLiteral("Операция сохранена. Напечатать квитанцию?"))) {
+        try {
+            context_.PrintReceipt(this, contractId_, savedOpId);
+        } catch (...) {
+            ShowCurrentException();
+        }
     }
     accept();
 }

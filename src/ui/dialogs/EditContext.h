@@ -62,6 +62,8 @@ struct TEditContext
     // Prints the pledge ticket of a contract (the main window's preview); empty: the editor
     // offers no ticket.
     std::function<void(QWidget* parent, int contractId)> PrintTicket;
+    // Prints the receipt of an operation; empty: the operation editor offers none.
+    std::function<void(QWidget* parent, int contractId, int opId)> PrintReceipt;
     TMessageBoxes Boxes = TMessageBoxes::Standard();
 };
 
