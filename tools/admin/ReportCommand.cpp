@@ -272,13 +272,6 @@ int ContractArg(const TReportArgs& a)
     return id;
 }
 
-std::unique_ptr<TContracts> VariantList(TDatabase& db, bool second)
-{
-    if (second)
-        return std::make_unique<TPenaltyContracts>(&db);
-    return std::make_unique<TContracts>(&db);
-}
-
 int Ticket(const TReportArgs& a, QTextStream& out)
 {
     Allow(a,
