@@ -9,7 +9,7 @@ PACKAGES=(
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
-  xvfb xauth poppler-utils unzip
+  xvfb xauth openbox poppler-utils unzip
 )
 
 missing=()

@@ -486,7 +486,6 @@ int main(int argc, char** argv)
     ui::TApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZalogarBench"));
     QCoreApplication::setApplicationName(QStringLiteral("zalogar2-bench"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Залогар"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Settings of its own: remembered windows and logins of a real user stay untouched.
     QTemporaryDir settings;

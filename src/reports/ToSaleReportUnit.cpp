@@ -22,7 +22,12 @@ const QString& DebitorsSql()
         "TS.TOSALE_INFO\n"
         "from TOSALE TS\n"
         "left join DEPOSITS D on TS.contract_id = D.contract_id\n"
-        "left join PENALTY_DEPOSITS PD on TS.contract_id = PD.contract_id");
+        "left join PENALTY_DEPOSITS PD on TS.contract_id = PD.contract_id\n"
+        // A sold pledge is no longer for sale, though its listing row stays.
+        "where not exists (select 1 from SALES S where S.contract_id = TS.contract_id)\n"
+        "and not exists (select 1 from CONTRACTS C where C.contract_id = TS.contract_id and C.contract_state = 2)\n"
+        "and not exists (select 1 from PENALTY_CONTRACTS PC where PC.contract_id = TS.contract_id "
+        "and PC.contract_state = 2)");
     return sql;
 }
 

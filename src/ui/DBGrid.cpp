@@ -13,6 +13,8 @@
 #include <QStyleOptionHeader>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <cmath>
 
@@ -23,7 +25,8 @@ TShownForm ShownForm(const TDataSet& dataSet, int field)
     if (field < 0 || field >= dataSet.FieldCount())
         return TShownForm::Text;
     const TFieldDef& def = dataSet.Field(field);
-    if (!def.IsNumeric() || def.Scale != 2)
+    // A column whose text the list computes keeps that text: only raw values are formatted.
+    if (!def.IsNumeric() || def.Scale != 2 || dataSet.HasGetText(def.Name))
         return TShownForm::Text;
     return def.Name.endsWith(QStringLiteral("_PERC"), Qt::CaseInsensitive) ? TShownForm::Rate : TShownForm::Money;
 }
@@ -96,7 +99,7 @@ void TRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logic
 
 namespace {
 
-// Columns whose text a list computes hold no number and keep that text.
+// The grid shows cells as ShownText does; a text cut by its column shows whole in a tooltip.
 class TNumberDelegate : public QStyledItemDelegate
 {
 public:
@@ -115,6 +118,22 @@ public:
         return editor;
     }
 
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        if (!opt.text.isEmpty() && opt.fontMetrics.horizontalAdvance(opt.text) + margin > opt.rect.width()) {
+            QToolTip::showText(event->globalPos(), opt.text, view, opt.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -124,7 +143,7 @@ protected:
             return;
         // Painting has nowhere to send an error; the cell keeps the model's text.
         try {
-            option->text = ShownText(*model, index.row(), index.column());
+            option->text = ui::ShownText(*model, index.row(), index.column());
         } catch (const std::exception&) {
         }
     }
@@ -172,11 +191,16 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!fitting_ && titlePressed_)
+            userSized_ = true;
         if (frozen_->columnWidth(logical) != size)
             frozen_->setColumnWidth(logical, size);
         UpdateFrozenGeometry();
     });
     connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        // The columns outside the fixed block are hidden there (width 0); the grid keeps its own.
+        if (size == 0 || frozen_->isColumnHidden(logical))
+            return;
         if (columnWidth(logical) != size)
             setColumnWidth(logical, size);
         UpdateFrozenGeometry();
@@ -223,7 +247,9 @@ void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
             // The fields are known once the dataset has opened.
             SetColumnEditors(this, model_);
             SetColumnEditors(frozen_, model_);
-            ApplyWidths();
+            // Widths the user set by hand survive a refresh of the rows.
+            if (!userSized_)
+                ApplyWidths();
             UpdateFrozen();
             SyncFromDataSet();
         });
@@ -233,6 +259,7 @@ void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
     fixed_ = std::min(fixed_, model_ ? model_->columnCount() : 0);
     SetColumnEditors(this, model_);
     SetColumnEditors(frozen_, model_);
+    userSized_ = false;
     ApplyWidths();
     UpdateFrozen();
     SyncFromDataSet();
@@ -259,13 +286,44 @@ int TDBGrid::ShownWidth(int column) const
 
 void TDBGrid::ApplyWidths()
 {
+    natural_.clear();
     if (!model_)
         return;
-    for (int i = 0; i < model_->columnCount(); ++i) {
-        const int w = ShownWidth(i);
-        setColumnWidth(i, w);
-        frozen_->setColumnWidth(i, w);
+    for (int i = 0; i < model_->columnCount(); ++i)
+        natural_.push_back(ShownWidth(i));
+    FitWidths();
+}
+
+void TDBGrid::FitWidths()
+{
+    if (!model_ || userSized_ || int(natural_.size()) != model_->columnCount())
+        return;
+    // Columns narrower together than the grid share the spare width in proportion to their
+    // own, so that no half of the grid stays empty while long names are cut.
+    int sum = 0;
+    int last = -1;
+    for (int i = 0; i < int(natural_.size()); ++i)
+        if (!isColumnHidden(i)) {
+            sum += natural_[size_t(i)];
+            last = i;
+        }
+    const int available = viewport()->width();
+    const int extra = sum > 0 && sum < available ? available - sum : 0;
+    fitting_ = true;
+    int given = 0;
+    for (int i = 0; i < int(natural_.size()); ++i) {
+        int w = natural_[size_t(i)];
+        if (extra > 0 && !isColumnHidden(i)) {
+            const int add = i == last ? extra - given : int(std::int64_t(extra) * w / sum);
+            given += add;
+            w += add;
+        }
+        if (columnWidth(i) != w)
+            setColumnWidth(i, w);
+        if (frozen_->columnWidth(i) != w)
+            frozen_->setColumnWidth(i, w);
     }
+    fitting_ = false;
 }
 
 void TDBGrid::SyncFromDataSet()
@@ -392,8 +450,18 @@ int TDBGrid::ColumnsWidth() const
     if (model_)
         for (int i = 0; i < model_->columnCount(); ++i)
             if (!isColumnHidden(i))
-                w += columnWidth(i);
+                w += !userSized_ && i < int(natural_.size()) ? natural_[size_t(i)] : columnWidth(i);
     return w;
+}
+
+QString TDBGrid::ShownText(int row, int visual) const
+{
+    if (!model_ || row < 0 || row >= model_->rowCount() || visual < 0 || visual >= model_->columnCount())
+        return {};
+    const QModelIndex index = model_->index(row, horizontalHeader()->logicalIndex(visual));
+    if (dynamic_cast<const TNumberDelegate*>(itemDelegateForIndex(index)))
+        return ui::ShownText(*model_, row, index.column());
+    return index.data(Qt::DisplayRole).toString();
 }
 
 int TDBGrid::FixedWidth() const
@@ -430,6 +498,7 @@ void TDBGrid::UpdateFrozenGeometry()
 void TDBGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    FitWidths();
     UpdateFrozenGeometry();
 }
 
@@ -480,6 +549,11 @@ void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool onTitles = watched == horizontalHeader()->viewport() || watched == frozen_->horizontalHeader()->viewport();
+    if (onTitles && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        titlePressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (onTitles && event->type() == QEvent::MouseButtonRelease)
+        titlePressed_ = false;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         QHeaderView* header = nullptr;

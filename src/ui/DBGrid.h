@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zalogar::ui {
 
@@ -63,8 +64,10 @@ public:
     QStringList VisualFields() const;
     // The column shown at visual position i.
     const TColumn* ColumnAt(int visual) const;
-    // Sum of the widths of the shown columns.
+    // Sum of the widths the shown columns need (before they are widened to fill the grid).
     int ColumnsWidth() const;
+    // The text painted in row `row` (0-based) at visual position `visual`.
+    QString ShownText(int row, int visual) const;
 
     // Title clicks: the clicked column (logical index into the bound column set).
     void SetTitleClick(std::function<void(const TColumn&)> onClick) { titleClick_ = std::move(onClick); }
@@ -102,6 +105,7 @@ private:
     void UpdateFrozenGeometry();
     void SyncFromDataSet();
     void ApplyWidths();
+    void FitWidths();
     int ShownWidth(int column) const;
     int FixedWidth() const;
 
@@ -110,6 +114,10 @@ private:
     QTableView* frozen_ = nullptr;
     int fixed_ = 0;
     bool syncing_ = false;
+    std::vector<int> natural_; // widths the columns need, by logical index
+    bool fitting_ = false;
+    bool titlePressed_ = false;
+    bool userSized_ = false; // a column was resized by hand: no more fitting until the next Bind
     std::function<void(const TColumn&)> titleClick_;
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QWidgetAction>
 
@@ -37,6 +38,31 @@ bool TDateEdit::IsEmpty() const
     QString digits = text();
     digits.remove(QLatin1Char('.'));
     return digits.trimmed().isEmpty();
+}
+
+void TDateEdit::ToFirstBlank()
+{
+    if (hasSelectedText())
+        return;
+    const int blank = displayText().indexOf(QLatin1Char('_'));
+    if (blank >= 0 && cursorPosition() > blank)
+        setCursorPosition(blank);
+}
+
+void TDateEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        ToFirstBlank();
+}
+
+void TDateEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // A click that gives the focus places the cursor after this event; the mouse press
+    // handler corrects that. Keyboard focus may land at the end of an empty mask.
+    if (event->reason() != Qt::MouseFocusReason)
+        ToFirstBlank();
 }
 
 void TDateEdit::ShowCalendar()

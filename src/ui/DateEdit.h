@@ -24,7 +24,13 @@ signals:
     // Every change of the text, typed or set.
     void Changed();
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
+    // Typing starts at the first blank of the mask, not where a click put the cursor.
+    void ToFirstBlank();
     void ShowCalendar();
 };
 

@@ -7,11 +7,14 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -41,6 +44,11 @@ QString TypeName(const std::type_info& type)
 }
 
 } // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("Залогар");
+}
 
 QString ExceptionText(std::exception_ptr error)
 {
@@ -80,7 +88,7 @@ void ShowErrorBox(QWidget* parent, const QString& text, const QString& details)
 {
     QDialog box(parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(ApplicationTitle());
     auto* icon = new QLabel(&box);
     const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
     icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(size, size));
@@ -137,7 +145,7 @@ void ShowErrorText(const QString& text, const QString& details)
     if (!parent)
         parent = QApplication::activeWindow();
     if (details.isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok,
                         parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
         box.exec();
@@ -185,7 +193,14 @@ ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler)
     return std::exchange(LostHandler(), std::move(handler));
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The toolkit's own texts (file dialogs, context menus, standard buttons) in Russian too.
+    auto* qt = new QTranslator(this);
+    if (qt->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qt);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

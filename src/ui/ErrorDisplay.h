@@ -17,6 +17,10 @@ class QWidget;
 
 namespace zalogar::ui {
 
+// "Залогар": the program's name in captions and message boxes. It is not set as the
+// application's display name, which the toolkit would append to every window title.
+QString ApplicationTitle();
+
 // "ClassName: message" of an exception: our own classes by their ClassName(), others by
 // their type name; something that is no exception at all shows as "Exception: ". A database
 // error the program has words for, and a conflict, show as that one Russian sentence alone.
@@ -56,6 +60,8 @@ auto Command(F f)
     };
 }
 
+// The program's application object: Russian texts of the toolkit, errors of event handlers
+// shown and survived.
 class TApplication : public QApplication
 {
 public:

@@ -24,7 +24,7 @@ TLoginDialog::TLoginDialog(TMainDataMod& data, QWidget* parent) : QDialog(parent
     setWindowTitle(QStringLiteral("Вход в программу"));
 
     auto* caption = new QLabel(QStringLiteral("<b>%1</b><br>База данных: %2")
-                                   .arg(QApplication::applicationDisplayName(),
+                                   .arg(ApplicationTitle(),
                                         data_.ZalogarDb.DatabaseName().toHtmlEscaped()));
     caption->setWordWrap(true);
 

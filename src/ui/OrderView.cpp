@@ -209,7 +209,7 @@ void TViewContractsForm::BuildActions()
     CreateContractAct = NewAction("CreateContractAct", "Новый договор", "Создает новый договор",
                                   {K("Alt+N"), K("Alt+F3")}, 0);
     EditContractAct = NewAction("EditContractAct", "Редактировать договор", "Редактировать информацию о договоре",
-                                {K("Alt+E"), K("Alt+F4")}, 0);
+                                {K("Alt+E")}, 0); // Alt+F4 stays the desktop's key for closing
     DeleteContractAct = NewAction("DeleteContractAct", "Удалить договор",
                                   "Удаляет договор и все операции по данному договору", {K("Alt+D"), K("Alt+F8")}, 1);
     AddOpAct = NewAction("AddOpAct", "Новая операция", "Внести новую операцию", {K("Ctrl+N"), K("F3")}, 0);
@@ -556,7 +556,7 @@ bool TViewContractsForm::Login(bool atStart)
     TLoginDialog dialog(data_, atStart ? nullptr : this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    setWindowTitle(QStringLiteral("%1 (%2)").arg(QApplication::applicationDisplayName(), LoggedUser()));
+    setWindowTitle(QStringLiteral("%1 (%2)").arg(ApplicationTitle(), LoggedUser()));
     if (atStart) {
         AfterLogin();
     } else {
@@ -913,6 +913,11 @@ void TViewContractsForm::FormShow()
 
 void TViewContractsForm::closeEvent(QCloseEvent* event)
 {
+    // However the window is closed (the command, the frame, the desktop's key), the program
+    // ends: book windows left open apply their changes and close with it.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible())
+            w->close();
     SaveLayout();
     if (versionConfig_) {
         try {

@@ -3,6 +3,11 @@
 #include "ReportFixture.h"
 
 #include "reports/ToSaleReportUnit.h"
+#include "reports/engine/ReportPreview.h"
+#include "reports/engine/TemplateLoader.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -57,6 +62,54 @@ TEST(DebitorsRepTest, PricesWithTwoDecimalsAndLongTextsWrapping)
     for (const QString& line : subject->lines)
         EXPECT_LE(TReportLayout::TextWidth(line, subject->fontSize, subject->bold),
                   subject->rect.width() - 2 * TReportLayout::kPadX + 0.01);
+}
+
+// A sold pledge leaves the list and the price list, whether the sale was recorded or the
+// contract was only set to sold.
+TEST(DebitorsRepTest, SoldPledgesAreNoLongerForSale)
+{
+    auto t = test::TTestDatabase::Embedded(QStringLiteral("tosale-sold"));
+    TDatabase& db = t->Db();
+    test::SeedReportDb(db);
+    db.Exec(QStringLiteral("update CONTRACTS set CONTRACT_STATE = 2 where CONTRACT_ID = 102"));
+    db.Exec(QStringLiteral("insert into SALES (CONTRACT_ID, AGENT_ID, SALE_SUM) values (102, 1, 123456)"));
+    db.Exec(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 2 where CONTRACT_ID = 201"));
+
+    TSqlDataSource q(&db, DebitorsSql());
+    const TPreparedReport rep = PrepareDebitorsReport(q);
+    EXPECT_EQ(rep.pages.at(0).RowTexts(), (QStringList{QStringLiteral("Наименование | Цена | Примечание"),
+                                                      QStringLiteral("Кольцо золотое | 1500,00 | Торг уместен")}));
+    TToSaleReportForm form(nullptr, &db);
+    form.OpenQuery();
+    ASSERT_EQ(form.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(form.DBGrid1->item(0, 0)->text(), QStringLiteral("Кольцо золотое"));
+
+    // A sale row alone (the contract's state not yet written) is a sale too.
+    db.Exec(QStringLiteral("insert into SALES (CONTRACT_ID, AGENT_ID, SALE_SUM) values (101, 1, 150000)"));
+    db.Exec(QStringLiteral("update CONTRACTS set CONTRACT_STATE = 1 where CONTRACT_ID = 101"));
+    TSqlDataSource again(&db, DebitorsSql());
+    again.Open();
+    EXPECT_EQ(again.RowCount(), 0);
+}
+
+// The PDF dialog proposes the report's Russian name and the day, in the documents folder; a
+// report without a title of its own takes the caption of the window that showed it.
+TEST(DebitorsRepTest, PdfFileNameIsRussianWithTheDayInTheDocumentsFolder)
+{
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QDate day(2024, 6, 14);
+    TSqlDataSource q(&test::TReportDb::Db(), DebitorsSql());
+    EXPECT_EQ(TReportPreviewForm::ProposedPdfPath(PrepareDebitorsReport(q), QStringLiteral("Окно"), day),
+              documents.filePath(QStringLiteral("Залоги к реализации 14.06.2024.pdf")));
+    for (const char* name : {"percRep", "debitorsRep"})
+        EXPECT_FALSE(TTemplateLoader::Load(QString::fromLatin1(name)).title.isEmpty()) << name;
+
+    TPreparedReport untitled;
+    untitled.templateName = QStringLiteral("someRep");
+    EXPECT_EQ(TReportPreviewForm::ProposedPdfPath(untitled, QStringLiteral("Отчеты: сумма/день"), day),
+              documents.filePath(QStringLiteral("Отчеты_ сумма_день 14.06.2024.pdf")));
+    EXPECT_EQ(TReportPreviewForm::ProposedPdfPath(untitled, QString(), day),
+              documents.filePath(QStringLiteral("Отчет 14.06.2024.pdf")));
 }
 
 TEST(DebitorsRepTest, TheWindowShowsSubjectAndPrice)

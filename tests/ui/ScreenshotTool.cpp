@@ -59,7 +59,6 @@ int main(int argc, char** argv)
     }
     QCoreApplication::setOrganizationName(QStringLiteral("ZalogarScreenshots"));
     QCoreApplication::setApplicationName(QStringLiteral("zalogar2"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Залогар"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     zalogar::TDatabase::PrepareEmbeddedEngine();
     const QString database = QString::fromLocal8Bit(argv[1]);

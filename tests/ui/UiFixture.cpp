@@ -22,7 +22,6 @@ QApplication& App()
         auto* a = new QApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZalogarTests"));
         QCoreApplication::setApplicationName(QStringLiteral("zalogar2-ui-tests"));
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Залогар"));
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setDefaultFormat(QSettings::IniFormat);

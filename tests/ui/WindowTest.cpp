@@ -34,9 +34,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QKeyEvent>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace zalogar;
 using namespace zalogar::test;
@@ -250,6 +255,131 @@ TEST_F(WindowTest, FixAndFreeColumns)
     // Out of range on either side.
     EXPECT_FALSE(g->FreeColumn(-1));
     EXPECT_FALSE(g->FixColumn(start.size()));
+}
+
+// What a grid paints: the fields of the columns a user sees beside the fixed block, the width
+// of every column and how far the scroll bar goes.
+struct TPainted
+{
+    QStringList Fields;
+    std::vector<int> Widths;
+    int ScrollMax = 0;
+};
+
+TPainted Painted(ui::TDBGrid* g)
+{
+    QApplication::processEvents();
+    TPainted p;
+    const int left = g->FixedCount() > 0 ? g->FixedView()->width() - g->verticalHeader()->width() : 0;
+    for (int v = 0; const TColumn* c = g->ColumnAt(v); ++v) {
+        const int logical = g->horizontalHeader()->logicalIndex(v);
+        const int x = g->columnViewportPosition(logical);
+        const int w = g->columnWidth(logical);
+        p.Widths.push_back(w);
+        if (v < g->FixedCount() || (w > 0 && x + w > left && x < g->viewport()->width()))
+            p.Fields << c->FieldName;
+    }
+    p.ScrollMax = g->horizontalScrollBar()->maximum();
+    return p;
+}
+
+TEST_F(WindowTest, FixingAColumnKeepsTheOthersPainted)
+{
+    ui::TViewContractsForm& w = Window();
+    w.resize(746, 607);
+    ui::TDBGrid* g = w.ContractsGrid;
+    const TPainted before = Painted(g);
+    ASSERT_GT(before.ScrollMax, 0) << "the contract list is wider than the window";
+    ASSERT_GE(before.Fields.size(), 3);
+    const QStringList order = g->VisualFields();
+
+    ASSERT_TRUE(g->FixColumn(3));
+    TPainted fixed = Painted(g);
+    EXPECT_EQ(fixed.ScrollMax, before.ScrollMax);
+    EXPECT_EQ(fixed.Fields.first(), order[3]);
+    EXPECT_GE(fixed.Fields.size(), before.Fields.size() - 1) << fixed.Fields.join(QLatin1Char(' ')).toStdString();
+    for (size_t i = 0; i < fixed.Widths.size(); ++i)
+        EXPECT_GT(fixed.Widths[i], 0) << g->VisualFields()[int(i)].toStdString();
+    // Scrolled to the far right, the last columns come into view beside the fixed one.
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    EXPECT_TRUE(Painted(g).Fields.contains(g->VisualFields().last()));
+    g->horizontalScrollBar()->setValue(0);
+
+    // A narrower window scrolls further; freeing the column gives back the first picture.
+    w.resize(600, 607);
+    const TPainted narrow = Painted(g);
+    EXPECT_GT(narrow.ScrollMax, before.ScrollMax);
+    for (int width : narrow.Widths)
+        EXPECT_GT(width, 0);
+    w.resize(746, 607);
+    ASSERT_TRUE(g->FreeColumn(0));
+    const TPainted freed = Painted(g);
+    EXPECT_EQ(freed.ScrollMax, before.ScrollMax);
+    EXPECT_EQ(freed.Fields.size(), before.Fields.size());
+    std::vector<int> sortedBefore = before.Widths, sortedFreed = freed.Widths;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    std::sort(sortedFreed.begin(), sortedFreed.end());
+    EXPECT_EQ(sortedFreed, sortedBefore);
+}
+
+// Columns whose text the list computes show that text (the sale's income and profit, the
+// debtor's asking price or "Ждем"); the grid formats only raw values.
+TEST_F(WindowTest, ComputedColumnsShowTheListsTexts)
+{
+    ui::TViewContractsForm& w = Window();
+    w.resize(746, 607);
+    auto compare = [](ui::TDBGrid* g) {
+        TDataSet* ds = g->DataSet();
+        int computed = 0;
+        for (int r = 0; r < ds->RecordCount(); ++r)
+            for (int v = 0; const TColumn* c = g->ColumnAt(v); ++v) {
+                if (!ds->HasGetText(c->FieldName))
+                    continue;
+                EXPECT_EQ(g->ShownText(r, v), ds->TextAt(r, c->FieldName))
+                    << c->FieldName.toStdString() << " row " << r;
+                ++computed;
+            }
+        return computed;
+    };
+
+    ClickState(3); // "Реализованные"
+    TDataSet* sold = w.ContractsDS();
+    ASSERT_GT(sold->RecordCount(), 0);
+    int computed = 0;
+    QStringList incomes;
+    for (int r = 1; r <= std::min(5, sold->RecordCount()); ++r) {
+        sold->SetRecNo(r);
+        ASSERT_EQ(w.SalesGrid->DataSet()->RecordCount(), 1);
+        computed += compare(w.SalesGrid);
+        incomes << w.SalesGrid->ShownText(0, 2);
+        // A sale's income and profit are the sale sum less the debts, not the sale sum.
+        EXPECT_NE(w.SalesGrid->ShownText(0, 2), w.SalesGrid->ShownText(0, 1));
+    }
+    EXPECT_GE(computed, 2 * std::min(5, sold->RecordCount())) << incomes.join(QLatin1Char(' ')).toStdString();
+    // In a wide window the few columns of the sale fill the grid's width.
+    w.resize(1600, 900);
+    QApplication::processEvents();
+    ASSERT_LT(w.SalesGrid->ColumnsWidth(), w.SalesGrid->viewport()->width());
+    EXPECT_EQ(w.SalesGrid->horizontalHeader()->length(), w.SalesGrid->viewport()->width());
+    EXPECT_EQ(w.SalesGrid->horizontalScrollBar()->maximum(), 0);
+    w.resize(746, 607);
+
+    ClickState(4); // "Должники", one of them listed for sale
+    TDataSet* debtors = w.ContractsDS();
+    ASSERT_GT(debtors->RecordCount(), 1);
+    const int listed = debtors->ValueAt(0, QStringLiteral("CONTRACT_ID")).toInt();
+    db_->Db().Exec(QStringLiteral("delete from TOSALE where CONTRACT_ID = ?"), {listed});
+    db_->Db().Exec(QStringLiteral("insert into TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_INFO) "
+                                  "values (?, (select min(AGENT_ID) from AGENTS), 150000, 'витрина')"),
+                   {listed});
+    w.VersionConfig()->Debitors()->Refresh();
+    ASSERT_TRUE(debtors->Locate(QStringLiteral("CONTRACT_ID"), listed));
+    EXPECT_GT(compare(w.ContractsGrid), 2 * debtors->RecordCount());
+    const int price = w.ContractsGrid->VisualFields().indexOf(QStringLiteral("TOSALE_SUM"));
+    ASSERT_GE(price, 0);
+    EXPECT_EQ(w.ContractsGrid->ShownText(debtors->RecNo() - 1, price), QStringLiteral("1500"));
+    db_->Db().Exec(QStringLiteral("delete from TOSALE where CONTRACT_ID = ?"), {listed});
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(WindowTest, ClientsTwiceBringUpTheSameWindow)

@@ -334,6 +334,7 @@ std::optional<TPreparedReport> TRun::Execute()
                                  Z_INFO("ReportLayout"));
 
     out_.templateName = tpl_.name;
+    out_.title = tpl_.title;
     out_.landscape = tpl_.landscape;
     out_.a5 = tpl_.a5;
     out_.marginsMm = tpl_.marginsMm;

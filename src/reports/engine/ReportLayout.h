@@ -41,6 +41,7 @@ struct TPreparedPage
 struct TPreparedReport
 {
     QString templateName;
+    QString title;  // the template's title, empty when it has none
     bool landscape = false;
     bool a5 = false;
     QMarginsF marginsMm;

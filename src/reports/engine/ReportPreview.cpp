@@ -2,7 +2,12 @@
 
 #include "reports/engine/ReportRenderer.h"
 
+#include "domain/Clock.h"
+
 #include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -222,10 +227,31 @@ void TReportPreviewForm::PrintWithDialog()
     TReportRenderer::Print(report_, printer);
 }
 
+QString TReportPreviewForm::ProposedPdfPath(const TPreparedReport& report, const QString& windowCaption,
+                                            const QDate& day)
+{
+    QString title = !report.title.isEmpty() ? report.title : windowCaption.trimmed();
+    if (title.isEmpty())
+        title = QStringLiteral("Отчет");
+    // Characters that some file systems refuse.
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
+    title.replace(forbidden, QStringLiteral("_"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("%1 %2.pdf").arg(title, day.toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
+QString TReportPreviewForm::ProposedPdfPath() const
+{
+    const QWidget* shower = parentWidget() ? parentWidget()->window() : nullptr;
+    return ProposedPdfPath(report_, shower ? shower->windowTitle() : QString(), TClock::Today());
+}
+
 void TReportPreviewForm::SaveAsPdfWithDialog()
 {
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчет"), report_.templateName + QStringLiteral(".pdf"),
-                                                QStringLiteral("PDF (*.pdf)"));
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчет"), ProposedPdfPath(),
+                                                QStringLiteral("Документ PDF (*.pdf)"));
     if (file.isEmpty())
         return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

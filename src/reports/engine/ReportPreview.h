@@ -34,6 +34,10 @@ public:
 
     void PrintWithDialog();
     void SaveAsPdfWithDialog();
+    // The file the PDF dialog proposes: "<title> <day>.pdf" in the user's documents folder; the
+    // title is the report's own, else the caption of the window that showed the preview.
+    static QString ProposedPdfPath(const TPreparedReport& report, const QString& windowCaption, const QDate& day);
+    QString ProposedPdfPath() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -228,7 +228,7 @@ void TReportRenderer::SavePdf(const TPreparedReport& report, const QString& file
     QPdfWriter writer(fileName);
     writer.setResolution(1200);
     writer.setPageLayout(LayoutOf(report));
-    writer.setTitle(report.templateName);
+    writer.setTitle(report.title.isEmpty() ? report.templateName : report.title);
     writer.setCreator(QStringLiteral("Zalogar2"));
     QPainter painter;
     if (!painter.begin(&writer))

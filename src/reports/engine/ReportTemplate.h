@@ -88,6 +88,7 @@ struct TSourceDecl
 struct TReportTemplate
 {
     QString name;
+    QString title;  // the report's name for people (file names, the PDF's title); may be empty
     bool landscape = false;
     bool a5 = false;  // A5 paper instead of A4 (set by the caller, e.g. for a one-copy ticket)
     QMarginsF marginsMm{10, 10, 10, 10};  // left, top, right, bottom

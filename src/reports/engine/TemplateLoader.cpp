@@ -243,7 +243,7 @@ TReportTemplate TTemplateLoader::FromJson(const QByteArray& json, const QString&
     if (!doc.isObject())
         c.Fail(QStringLiteral("шаблон должен быть объектом JSON"));
     const QJsonObject root = doc.object();
-    c.OnlyKeys(root, {"name", "orientation", "margins", "progress", "previewEditing", "sources", "groups", "aggregates",
+    c.OnlyKeys(root, {"name", "title", "orientation", "margins", "progress", "previewEditing", "sources", "groups", "aggregates",
                       "bands"},
                {});
 
@@ -252,6 +252,7 @@ TReportTemplate TTemplateLoader::FromJson(const QByteArray& json, const QString&
     const QString declared = c.Text(root, "name", {}, name);
     if (declared != name)
         c.Fail(QStringLiteral("в файле указано другое имя \"%1\"").arg(declared));
+    t.title = c.Text(root, "title", {}, QString());
 
     const QString orient = c.Text(root, "orientation", {}, QStringLiteral("portrait"));
     if (orient != QLatin1String("portrait") && orient != QLatin1String("landscape"))

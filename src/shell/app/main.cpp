@@ -10,21 +10,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 int main(int argc, char** argv)
 {
     zalogar::ui::TApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zalogar"));
     QCoreApplication::setApplicationName(QStringLiteral("zalogar2"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Залогар"));
     // Sums, dates and upper-casing follow the Russian rules whatever the system's locale is.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    // The toolkit's own windows (the file dialogs of the export and the report preview) in Russian.
-    QTranslator toolkit;
-    if (toolkit.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&toolkit);
+    // The toolkit's own windows are in Russian: TApplication loads its translations.
     zalogar::TDatabase::PrepareEmbeddedEngine();
 
     try {
@@ -36,7 +30,7 @@ int main(int argc, char** argv)
         return app.exec();
     } catch (...) {
         // What escapes the start-up is shown in the standard error box; then the program ends.
-        QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(),
+        QMessageBox::critical(nullptr, zalogar::ui::ApplicationTitle(),
                               zalogar::ui::ExceptionText(std::current_exception()));
         return 1;
     }
