@@ -1,7 +1,8 @@
 #!/bin/bash
 # Pictures of the main windows on a demo database, for review: screenshots/*.png.
 #   tools/screenshots.sh [CONTRACTS]      (default 3000 demo contracts)
-# Uses the build in $ZALOGAR_BUILD_DIR (default build/); runs under Xvfb.
+# Uses the build in $ZALOGAR_BUILD_DIR (default build/); runs under Xvfb with the openbox window
+# manager, so that the pictures show the frames and titles a desktop gives the windows.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
@@ -17,5 +18,11 @@ DB="$WORK/DEMO.FDB"
 mkdir -p "$OUT"
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb \
-  "$BUILD/tests/ui/zalogar2-screenshots" "$DB" "$OUT" MASTER master
+xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 1
+  QT_QPA_PLATFORM=xcb "$0" "$1" "$2" MASTER master
+  rc=$?
+  kill "$wm"
+  exit "$rc"' "$BUILD/tests/ui/zalogar2-screenshots" "$DB" "$OUT"

@@ -71,9 +71,14 @@ public:
         setToolButtonStyle(Qt::ToolButtonTextOnly);
         setFocusPolicy(Qt::NoFocus);
         setObjectName(action->objectName() + QStringLiteral("Button"));
-        int width = 85;
+        // A little smaller than the menus' font and no wider than the text needs, so that all
+        // four sections fit the window at its design width of 746 pixels.
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        setFont(f);
+        int width = 60;
         for (const QString& line : text.split(QLatin1Char('\n')))
-            width = std::max(width, fontMetrics().horizontalAdvance(line) + 12);
+            width = std::max(width, fontMetrics().horizontalAdvance(line) + 10);
         setFixedSize(width, std::max(40, 2 * fontMetrics().height() + 8));
         auto sync = [this, action] {
             setEnabled(action->isEnabled());

@@ -8,10 +8,14 @@
 #include "reports/ReportsUnit.h"
 #include "shell/MainData.h"
 #include "ui/BookForm.h"
+#include "ui/DBGrid.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/LoginDialog.h"
 #include "ui/OrderView.h"
 #include "ui/SettingsForm.h"
+#include "reports/OpsReportUnit.h"
+#include "reports/ToSaleReportUnit.h"
+#include "reports/engine/ReportPreview.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QScreen>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QLocale>
@@ -46,6 +52,19 @@ void Save(QWidget* w, const QString& dir, const QString& name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// The window with the frame the window manager drew around it.
+void SaveFramed(QWidget* w, const QString& dir, const QString& name)
+{
+    Settle();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    const QRect frame = w->frameGeometry();
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s (%s)\n", qPrintable(path), qPrintable(w->windowTitle()));
 }
 
 } // namespace
@@ -98,7 +117,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "login refused\n");
         return 1;
     }
-    w.resize(1180, 760);
+    // The window as the desktop shows it, frame and title included, at its design size.
+    w.resize(746, 607);
     w.show();
     std::printf("login to list shown: %lld ms (%d contracts listed)\n", clock.elapsed(),
                 w.ContractsDS() ? w.ContractsDS()->RecordCount() : 0);
@@ -107,30 +127,88 @@ int main(int argc, char** argv)
     std::printf("keystroke in a filter to refreshed list: %lld ms\n", clock.elapsed());
     w.NumFilterEdit->clear();
     Settle(800);
-    Save(&w, out, QStringLiteral("main"));
+    SaveFramed(&w, out, QStringLiteral("main"));
+
+    // "Фиксировать" on the third column, then "Освободить".
+    w.ContractsGrid->FixColumn(2);
+    Save(&w, out, QStringLiteral("main-fixed"));
+    w.ContractsGrid->FreeColumn(0);
+    Save(&w, out, QStringLiteral("main-freed"));
+
+    w.showMaximized();
+    Settle(800);
+    SaveFramed(&w, out, QStringLiteral("main-maximised"));
 
     w.ContFilterButtons->button(4)->click();
     Settle(500);
     Save(&w, out, QStringLiteral("debtors"));
-    w.ContFilterButtons->button(1)->click();
-
-    w.ClientsBookAct->trigger();
+    w.ContFilterButtons->button(3)->click();
     Settle(500);
-    if (auto* book = w.findChild<zalogar::ui::TBookForm*>())
-        Save(book, out, QStringLiteral("book"));
-    w.PlaceBookAct->trigger();
+    Save(&w, out, QStringLiteral("sold"));
+    w.ContFilterButtons->button(1)->click();
+    w.showNormal();
+    w.resize(746, 607);
     Settle(300);
-    for (auto* book : w.findChildren<zalogar::ui::TBookForm*>())
-        if (book->Wrapper() != w.Clients())
-            Save(book, out, QStringLiteral("book-places"));
 
-    QTimer::singleShot(300, [&] {
-        if (auto* s = qobject_cast<zalogar::ui::TSettingsForm*>(QApplication::activeModalWidget())) {
-            Save(s, out, QStringLiteral("settings"));
+    // Every book at its minimum width.
+    const std::pair<QAction*, const char*> books[] = {
+        {w.ClientsBookAct, "book-clients"}, {w.AgentsBookAct, "book-agents"}, {w.PlaceBookAct, "book-places"}};
+    for (const auto& [act, name] : books) {
+        act->trigger();
+        Settle(300);
+        for (auto* book : w.findChildren<zalogar::ui::TBookForm*>())
+            if (book->isVisible()) {
+                book->resize(book->minimumWidth(), book->height());
+                SaveFramed(book, out, QString::fromLatin1(name));
+                book->CloseBtn->click();
+            }
+        Settle(200);
+    }
+
+    // Modal windows: each step acts on the window in front and moves on.
+    int step = 0;
+    QTimer modal;
+    modal.setInterval(200);
+    QObject::connect(&modal, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top)
+            return;
+        if (auto* s = qobject_cast<zalogar::ui::TSettingsForm*>(top)) {
+            SaveFramed(s, out, QStringLiteral("settings"));
             s->reject();
+        } else if (auto* r = qobject_cast<zalogar::report::TOpsReportForm*>(top)) {
+            r->CalcPercentsAct->trigger();
+            SaveFramed(r, out, QStringLiteral("interest"));
+            r->reject();
+        } else if (auto* l = qobject_cast<zalogar::report::TToSaleReportForm*>(top)) {
+            if (step == 0) {
+                step = 1;
+                SaveFramed(l, out, QStringLiteral("tosale"));
+                // Deferred: a timer is not run again while its own handler waits in a dialog.
+                QTimer::singleShot(0, l->ToSaleReportBtn, &QPushButton::click);
+            } else {
+                l->reject();
+            }
+        } else if (auto* p = qobject_cast<zalogar::report::TReportPreviewForm*>(top)) {
+            if (step == 1) {
+                step = 2;
+                QTimer::singleShot(0, p, [p] { p->SaveAsPdfWithDialog(); });
+            } else {
+                p->accept();
+            }
+        } else if (auto* f = qobject_cast<QFileDialog*>(top)) {
+            SaveFramed(f, out, QStringLiteral("file-dialog"));
+            f->reject();
+        } else if (auto* b = qobject_cast<QDialog*>(top)) {
+            Save(b, out, QStringLiteral("unexpected-dialog"));
+            b->reject();
         }
     });
+    modal.start();
     w.ShowSettingsAct->trigger();
+    w.ShowPercReport->trigger();
+    w.ShowDebitorsRep->trigger();
+    modal.stop();
 
     QTimer::singleShot(300, [&] {
         if (auto* r = qobject_cast<zalogar::report::TReportsForm*>(QApplication::activeModalWidget())) {
@@ -143,8 +221,6 @@ int main(int argc, char** argv)
         }
     });
     w.OtherReportsAct->trigger();
-    for (auto* book : w.findChildren<zalogar::ui::TBookForm*>())
-        book->CloseBtn->click();
     Settle(200);
     return 0;
 }
