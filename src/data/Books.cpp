@@ -4,6 +4,8 @@
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
 
+#include <QSqlQuery>
+
 
 namespace zalogar {
 
@@ -34,6 +36,32 @@ TDataSetEvent ZeroKeyOnNewRow(const QString& keyField)
         if (IsNullOrZero(ds.Value(keyField)))
             ds.SetValue(keyField, 0);
     };
+}
+
+// The numbers of the contracts of both variants that the SQL's condition selects (each "?" of
+// the condition takes the id), in number order: at most five, then how many more.
+QString ContractNumbers(TDatabase& db, const QString& condition, const QVariant& id)
+{
+    const QString sql = QStringLiteral("select CONTRACT_NUM from CONTRACTS C where %1 "
+                                       "union select CONTRACT_NUM from PENALTY_CONTRACTS C where %2")
+                            .arg(condition, QString(condition).replace(QStringLiteral("OPERATIONS"),
+                                                                       QStringLiteral("PENALTY_OPERATIONS")));
+    QVariantList binds;
+    for (qsizetype i = sql.count(QLatin1Char('?')); i > 0; --i)
+        binds << id;
+    QSqlQuery q = db.Exec(sql, binds);
+    QStringList numbers;
+    int more = 0;
+    while (q.next()) {
+        if (numbers.size() < 5)
+            numbers << q.value(0).toString().trimmed();
+        else
+            ++more;
+    }
+    QString text = numbers.join(QStringLiteral(", "));
+    if (more > 0)
+        text += QStringLiteral(" и ещё %1").arg(more);
+    return text;
 }
 
 } // namespace
@@ -81,9 +109,22 @@ TClients::TClients(TDatabase* db) : TTableWrapper(QStringLiteral("CLIENTS"), db)
     AddColumn(QStringLiteral("CLIENT_PHONE"), 120, QStringLiteral("Телефон"));
     AddColumn(QStringLiteral("CLIENT_INFO"), 240, QStringLiteral("Примечание"));
     Table()->SetOnNewRecord(ZeroKeyOnNewRow(kClientId));
+    TUpdateHooks hooks;
+    hooks.BeforeDelete = [this](TRowChange& r) { BeforeDelete(r); };
+    Table()->SetUpdateHooks(std::move(hooks));
 }
 
 TClients::~TClients() = default;
+
+void TClients::BeforeDelete(TRowChange& row)
+{
+    // Said before the server refuses it with its foreign key, and with the contracts named.
+    const QString numbers = ContractNumbers(*Database(), QStringLiteral("C.CLIENT_ID = ?"), row.OldValue(kClientId));
+    if (!numbers.isEmpty())
+        throw EExplained(QStringLiteral("Клиента «%1» нельзя удалить: на него оформлены договоры № %2. "
+                                      "Нажмите «Отмена», чтобы вернуть запись.")
+                           .arg(row.OldValue(kClientName).toString().trimmed(), numbers));
+}
 
 void TClients::GetById(int id, TDBRecord* record)
 {
@@ -406,6 +447,17 @@ void TAgents::BeforeDelete(TRowChange& row)
     note_.clear();
     const QString login = row.OldValue(kAgentLogin).toString().trimmed();
     CheckNotCurrentUser(login, QStringLiteral("Нельзя удалить текущего пользователя ") + Z_INFO("TClients"));
+    const QString numbers = ContractNumbers(
+        *Database(),
+        QStringLiteral("C.AGENT_ID = ? or exists (select 1 from OPERATIONS O where O.DEPOSIT_ID = C.CONTRACT_ID "
+                       "and O.AGENT_ID = ?) or exists (select 1 from SALES S where S.CONTRACT_ID = C.CONTRACT_ID "
+                       "and S.AGENT_ID = ?) or exists (select 1 from TOSALE T where T.CONTRACT_ID = C.CONTRACT_ID "
+                       "and T.AGENT_ID = ?)"),
+        row.OldValue(kAgentId));
+    if (!numbers.isEmpty())
+        throw EExplained(QStringLiteral("Агента «%1» нельзя удалить: он оформлял договоры № %2 или проводил по ним "
+                                      "операции. Нажмите «Отмена», чтобы вернуть запись.")
+                           .arg(row.OldValue(kAgentName).toString().trimmed(), numbers));
     ConnectAdmin();
 }
 

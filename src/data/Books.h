@@ -72,6 +72,9 @@ public:
     int IdByName(const QString& name) const;
     // Empty when there is no such client.
     QString NameById(int id) const;
+
+private:
+    void BeforeDelete(TRowChange& row);
 };
 
 class TAgents : public TTableWrapper

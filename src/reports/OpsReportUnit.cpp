@@ -243,10 +243,23 @@ void TOpsReportForm::FillGrid()
             }
         }
     }
-    QStringList blank;
-    for (int r = 1; r < kOpsGridRows; ++r)
-        blank << QString();
-    StringGrid1->setVerticalHeaderLabels(blank);
+    // Row captions name the figures; every column is as wide as its widest figure, so that
+    // sums show whole instead of "3…".
+    StringGrid1->setVerticalHeaderLabels({QStringLiteral("Долг по осн. сумме"), QStringLiteral("Долг по %"),
+                                          QStringLiteral("Погашено осн."), QStringLiteral("Погашено %"),
+                                          QStringLiteral("Увеличение"), QStringLiteral("Начисление на"),
+                                          QStringLiteral("Граница 30 дн.")});
+    const QFontMetrics fm(StringGrid1->font());
+    const int pad = 8;
+    for (int c = 0; c < StringGrid1->columnCount(); ++c) {
+        int w = 25;
+        if (const QTableWidgetItem* h = StringGrid1->horizontalHeaderItem(c))
+            w = std::max(w, fm.horizontalAdvance(h->text()) + pad);
+        for (int r = 0; r < StringGrid1->rowCount(); ++r)
+            if (const QTableWidgetItem* item = StringGrid1->item(r, c))
+                w = std::max(w, fm.horizontalAdvance(item->text()) + pad);
+        StringGrid1->setColumnWidth(c, w);
+    }
 }
 
 int TOpsReportForm::GridColCount() const

@@ -1,5 +1,7 @@
 #include "ui/AboutForm.h"
 
+#include "data/DbIni.h"
+
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,9 +15,6 @@
 namespace zalogar::ui {
 
 namespace {
-
-const char* const AuthorName = "Zalogar2 maintainers";
-const char* const Addresses[] = {"maintainers@users.noreply.c-seed-0ae3b9e2.example"};
 
 // The program's picture: a pawn ticket with a coin, drawn rather than shipped as a file.
 QPixmap Picture()
@@ -52,7 +51,18 @@ QUrl TAboutForm::MailUrl(const QString& address)
     return url;
 }
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
+TAboutContact TAboutContact::Read(const QString& iniPath)
+{
+    const TIniFile ini(iniPath);
+    TAboutContact c;
+    c.Author = ini.ReadString(QStringLiteral("ABOUT"), QStringLiteral("AUTHOR"), QString()).trimmed();
+    for (const QString& a : ini.ReadString(QStringLiteral("ABOUT"), QStringLiteral("MAIL"), QString()).split(QLatin1Char(';')))
+        if (!a.trimmed().isEmpty())
+            c.Addresses << a.trimmed();
+    return c;
+}
+
+TAboutForm::TAboutForm(const TAboutContact& contact, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -64,10 +74,21 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
                                             "Учет договоров залога ломбарда"));
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Author:")), 0, 0);
-    grid->addWidget(new QLabel(QString::fromUtf8(AuthorName)), 0, 1);
+    // No made-up contact: what the installation did not set says where to set it.
+    const QString unset = QStringLiteral("не указан (db.ini, раздел [ABOUT], ключ %1)");
+    auto* author = new QLabel(contact.Author.isEmpty() ? unset.arg(QStringLiteral("AUTHOR")) : contact.Author);
+    author->setObjectName(QStringLiteral("AuthorLabel"));
+    author->setEnabled(!contact.Author.isEmpty());
+    grid->addWidget(author, 0, 1);
     int row = 1;
-    for (const char* a : Addresses) {
-        const QString address = QString::fromUtf8(a);
+    if (contact.Addresses.isEmpty()) {
+        grid->addWidget(new QLabel(QStringLiteral("mail to:")), row, 0);
+        auto* none = new QLabel(unset.arg(QStringLiteral("MAIL")));
+        none->setObjectName(QStringLiteral("MailLink1"));
+        none->setEnabled(false);
+        grid->addWidget(none, row, 1);
+    }
+    for (const QString& address : contact.Addresses) {
         grid->addWidget(new QLabel(QStringLiteral("mail to:")), row, 0);
         auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
                                     .arg(MailUrl(address).toString(QUrl::FullyEncoded), address.toHtmlEscaped()));

@@ -88,29 +88,44 @@ TBookForm::TBookForm(QWidget* parent) : QDialog(parent, Qt::Window)
         b->setDefault(false);
     }
 
-    auto* hints = new QVBoxLayout;
-    hints->setSpacing(0);
-    for (const char* h : {"Insert: Down, Ins", "Delete: Ctrl+Del", "Edit: Enter, F2", "Cancel: Esc", "MainWindow: F10"}) {
-        auto* l = new QLabel(QString::fromUtf8(h));
+    // What the keys do, for the mode shown: in the editor Esc inside a cell drops what was
+    // typed there, and outside a cell closes the window, applying the changes.
+    auto* hints = new QGridLayout;
+    hints->setHorizontalSpacing(16);
+    hints->setVerticalSpacing(0);
+    auto hint = [&](std::vector<QLabel*>& list, const char* text, int row, int column) {
+        auto* l = new QLabel(QString::fromUtf8(text));
         l->setEnabled(false);
-        hints->addWidget(l);
-    }
+        hints->addWidget(l, row, column);
+        list.push_back(l);
+    };
+    hint(editorHints_, "Ins, ↓ в конце: новая запись", 0, 0);
+    hint(editorHints_, "Ctrl+Del: удалить запись", 1, 0);
+    hint(editorHints_, "Enter, F2: изменить ячейку", 2, 0);
+    hint(editorHints_, "Esc в ячейке: отменить ввод", 0, 1);
+    hint(editorHints_, "Esc: применить и закрыть", 1, 1);
+    hint(editorHints_, "F10: главное окно", 2, 1);
+    hint(viewHints_, "Enter, двойной щелчок: выбрать", 0, 0);
+    hint(viewHints_, "Esc: закрыть, выбрав строку", 1, 0);
+    hint(viewHints_, "F10: главное окно", 0, 1);
+    hints->setColumnStretch(2, 1);
 
-    auto* buttons = new QVBoxLayout;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
     buttons->addWidget(SaveBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(CloseBtn);
-    buttons->addStretch();
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(ModeGroup);
-    bottom->addWidget(search, 1);
-    bottom->addLayout(hints);
-    bottom->addLayout(buttons);
+    // Two rows under the grid, so that at the minimum width every caption shows whole.
+    auto* top = new QHBoxLayout;
+    top->addWidget(ModeGroup);
+    top->addWidget(search, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(top);
+    layout->addLayout(hints);
+    layout->addLayout(buttons);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -171,6 +186,10 @@ void TBookForm::ModeGroupClick()
     DBGrid1->setSelectionBehavior(editor ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     SaveBtn->setEnabled(editor);
     CancelBtn->setEnabled(editor);
+    for (QLabel* l : editorHints_)
+        l->setVisible(editor);
+    for (QLabel* l : viewHints_)
+        l->setVisible(!editor);
     if (isVisible())
         DBGrid1->setFocus();
 }
@@ -350,6 +369,30 @@ void TBookForm::FormClose()
         agents->ForgetAdminPassword();
 }
 
+QStringList TBookForm::Hints() const
+{
+    QStringList texts;
+    for (QLabel* l : EditorMode() ? editorHints_ : viewHints_)
+        texts << l->text();
+    return texts;
+}
+
+void TBookForm::DeleteRow()
+{
+    if (!wrapper_)
+        return;
+    TDataSet* ds = wrapper_->DataSet();
+    if (!ds->CanModify() || ds->IsEmpty())
+        return;
+    // The row is named by what its first column shows (a client's or a place's name).
+    const QString name = DBGrid1->ShownText(ds->RecNo() - 1, 0).trimmed();
+    const QString question = name.isEmpty() ? QStringLiteral("Удалить запись?")
+                                            : QStringLiteral("Удалить запись «%1»?").arg(name);
+    if (!boxes_.YesNo(this, question))
+        return;
+    ds->Delete();
+}
+
 void TBookForm::DBGrid1DblClick()
 {
     if (EditorMode()) {
@@ -383,7 +426,7 @@ bool TBookForm::eventFilter(QObject* watched, QEvent* event)
                     return true;
                 }
                 if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier && !ds->IsEmpty()) {
-                    ds->Delete();
+                    DeleteRow();
                     return true;
                 }
             } catch (...) {

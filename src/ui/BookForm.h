@@ -4,8 +4,12 @@
 // whole; as a chooser (shown modally by a dialog) the caller reads SelectedValues, the row
 // under the cursor when the window closed, however it was closed.
 
+#include "ui/dialogs/DialogBoxes.h"
+
 #include <QDialog>
 #include <QVariantMap>
+
+#include <vector>
 
 class QAction;
 class QButtonGroup;
@@ -57,6 +61,13 @@ public:
     void SaveBtnClick();
     void CancelBtnClick();
     void CloseBtnClick();
+    // Ctrl+Del in the editor: asks "Удалить запись …?" and deletes the row on Yes.
+    void DeleteRow();
+
+    // The confirmations (the toolkit's boxes unless a test answers them).
+    void SetMessageBoxes(const TMessageBoxes& boxes) { boxes_ = boxes; }
+    // The key hints shown for the current mode.
+    QStringList Hints() const;
 
     void done(int result) override;
     void reject() override;
@@ -78,6 +89,9 @@ private:
     bool closed_ = false;
     int menuColumn_ = -1;
     QVariantMap selectedValues_;
+    TMessageBoxes boxes_ = TMessageBoxes::Standard();
+    std::vector<QLabel*> editorHints_;
+    std::vector<QLabel*> viewHints_;
 };
 
 } // namespace zalogar::ui

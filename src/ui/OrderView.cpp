@@ -873,7 +873,7 @@ void TViewContractsForm::ShowHelp()
 
 void TViewContractsForm::ShowAbout()
 {
-    TAboutForm about(this);
+    TAboutForm about(TAboutContact::Read(data_.FindSettingsPath()), this);
     about.exec();
 }
 
@@ -919,7 +919,9 @@ void TViewContractsForm::FormShow()
 void TViewContractsForm::closeEvent(QCloseEvent* event)
 {
     // However the window is closed (the command, the frame, the desktop's key), the program
-    // ends: book windows left open apply their changes and close with it.
+    // ends: book windows left open apply their changes and close with it, and the lists are
+    // not opened again behind them.
+    closing_ = true;
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (w->isWindow() && w->isVisible())
             w->close();
@@ -1171,6 +1173,7 @@ TBookForm* TViewContractsForm::OpenBook(TDataSetWrapper* book)
     }
     auto* form = new TBookForm(this);
     form->setAttribute(Qt::WA_DeleteOnClose);
+    form->SetMessageBoxes(*boxes_);
     try {
         form->SetMode(true);
         form->SetWrapper(book);

@@ -385,4 +385,69 @@ TEST_F(BooksTest, CurrentUserCannotBeEditedOrDeleted)
               QStringLiteral("Администратор"));
 }
 
+// Deleting a client who has contracts, or an agent who made contracts or operations, is refused
+// in one Russian sentence naming the contracts; the deletion stays pending for "Отмена".
+TEST_F(BooksTest, DeletingAClientOrAgentWithContractsNamesTheContracts)
+{
+    auto id = [&](const char* sql) { return Db().Scalar(QString::fromUtf8(sql)).toInt(); };
+    const int borisov = id("select CLIENT_ID from CLIENTS where CLIENT_NAME = 'Борисов'");
+    const int petrov = id("select AGENT_ID from AGENTS where AGENT_LOGIN = 'PETROV'");
+    const int andreev = id("select AGENT_ID from AGENTS where AGENT_LOGIN = 'ZANDREEV'");
+    for (const char* table : {"CONTRACTS", "PENALTY_CONTRACTS"})
+        Db().Exec(QStringLiteral("insert into %1 (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, "
+                                 "CONTRACT_NUM) values (?, ?, ?, ?, 0, ?)")
+                      .arg(QString::fromLatin1(table)),
+                  {QString::fromLatin1(table) == QStringLiteral("CONTRACTS") ? 501 : 502, borisov, petrov,
+                   QDate(2024, 1, 10), QString::fromLatin1(table) == QStringLiteral("CONTRACTS") ? "А-7" : "Ш-3"});
+    // Андреев only took a payment on the second variant's contract.
+    Db().Exec(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
+                             "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE) values (0, ?, 502, ?, 100, 0, 0, ?)"),
+              {andreev, borisov, QDate(2024, 2, 1)});
+
+    struct Case
+    {
+        TTableWrapper* book;
+        const char* field;
+        const char* value;
+        const char* message;
+    };
+    TClients clients(&Db());
+    TAgents agents(&Db());
+    const Case cases[] = {
+        {&clients, "CLIENT_NAME", "Борисов",
+         "Клиента «Борисов» нельзя удалить: на него оформлены договоры № А-7, Ш-3. "
+         "Нажмите «Отмена», чтобы вернуть запись."},
+        {&agents, "AGENT_LOGIN", "PETROV",
+         "Агента «Петров» нельзя удалить: он оформлял договоры № А-7, Ш-3 или проводил по ним операции. "
+         "Нажмите «Отмена», чтобы вернуть запись."},
+        {&agents, "AGENT_LOGIN", "ZANDREEV",
+         "Агента «Андреев» нельзя удалить: он оформлял договоры № Ш-3 или проводил по ним операции. "
+         "Нажмите «Отмена», чтобы вернуть запись."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        c.book->Open();
+        TDataSet* ds = c.book->DataSet();
+        const int before = ds->RecordCount();
+        ASSERT_TRUE(ds->Locate(QString::fromLatin1(c.field), QString::fromUtf8(c.value)));
+        ds->Delete();
+        try {
+            ds->ApplyUpdates();
+            FAIL() << "expected the refusal";
+        } catch (const EExplained& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_TRUE(ds->UpdatesPending());
+        ds->CancelUpdates();
+        EXPECT_EQ(ds->RecordCount(), before);
+        c.book->Close();
+    }
+    // Without contracts the client goes.
+    clients.Open();
+    ASSERT_TRUE(clients.DataSet()->Locate(QStringLiteral("CLIENT_NAME"), QStringLiteral("Алексеев")));
+    clients.DataSet()->Delete();
+    clients.DataSet()->ApplyUpdates();
+    EXPECT_EQ(id("select count(*) from CLIENTS where CLIENT_NAME = 'Алексеев'"), 0);
+}
+
 } // namespace

@@ -298,6 +298,29 @@ TEST_F(SaleTest, ListingShowsTheValueWithoutHundredthsAndStoresThePrice)
     EXPECT_EQ(Scalar(QStringLiteral("select TOSALE_SUM from TOSALE")).toLongLong(), 100000);
 }
 
+// Listing a contract a second time says so by its number and what to do; nothing changes.
+TEST_F(SaleTest, ListingAContractTwiceSaysWhatToDo)
+{
+    const int id = AddContract(QStringLiteral("L-7"), QDate(2024, 1, 10), 61700, 500);
+    TToSaleForm f(nullptr, ctx_);
+    f.NewListing(id);
+    f.SumEdit->SetValue(90000);
+    f.AddBtnClick();
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+
+    TToSaleForm again(nullptr, ctx_);
+    again.NewListing(id);
+    again.SumEdit->SetValue(50000);
+    again.AddBtnClick();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], QStringLiteral("Договор № L-7 уже выставлен на реализацию. Чтобы изменить цену или "
+                                         "примечание, закройте это окно и выберите «Редактировать выставленный "
+                                         "на реализацию» (Ctrl+R)."));
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_EQ(Count(QStringLiteral("TOSALE")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select TOSALE_SUM from TOSALE")).toLongLong(), 90000);
+}
+
 TEST_F(SaleTest, EditingAListingThatDoesNotExistInsertsIt)
 {
     const int id = AddContract(QStringLiteral("L-1"), QDate(2024, 1, 10), 61700, 500);

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <QTableWidget>
+
 #include <gtest/gtest.h>
 
 using namespace zalogar;
@@ -174,6 +176,27 @@ TEST_F(OpsReportFormTest, SetContractShowsTheContractFromItsDayToToday)
     EXPECT_DOUBLE_EQ(form.Rate(), 7.5);
     // Nothing is calculated yet.
     EXPECT_EQ(form.GridCell(1, 1), QString());
+}
+
+// The on-screen table is readable: every figure fits its column and the rows say what they hold.
+TEST_F(OpsReportFormTest, TheTableShowsWholeFiguresAndRowCaptions)
+{
+    TOpsReportForm form;
+    form.SetSources(&contracts);
+    form.SetContract(101);
+    form.CalcPercentsActExecute();
+    QTableWidget* g = form.StringGrid1;
+    ASSERT_GT(g->columnCount(), 30);
+    const QFontMetrics fm(g->font());
+    for (int c = 0; c < g->columnCount(); ++c)
+        for (int r = 0; r < kOpsGridRows; ++r)
+            EXPECT_GT(g->columnWidth(c), fm.horizontalAdvance(form.GridCell(c + 1, r)))
+                << "column " << c + 1 << " row " << r << ": " << form.GridCell(c + 1, r).toStdString();
+    QStringList captions;
+    for (int r = 0; r < g->rowCount(); ++r)
+        captions << (g->verticalHeaderItem(r) ? g->verticalHeaderItem(r)->text() : QString());
+    EXPECT_EQ(captions.first(), QStringLiteral("Долг по осн. сумме"));
+    EXPECT_FALSE(captions.contains(QString())) << captions.join('|').toStdString();
 }
 
 TEST_F(OpsReportFormTest, CalculationFillsOneColumnPerRowAndLeavesNoStaleColumns)

@@ -101,8 +101,10 @@ TEST(DebitorsRepTest, PdfFileNameIsRussianWithTheDayInTheDocumentsFolder)
     TSqlDataSource q(&test::TReportDb::Db(), DebitorsSql());
     EXPECT_EQ(TReportPreviewForm::ProposedPdfPath(PrepareDebitorsReport(q), QStringLiteral("Окно"), day),
               documents.filePath(QStringLiteral("Залоги к реализации 14.06.2024.pdf")));
-    for (const char* name : {"percRep", "debitorsRep"})
-        EXPECT_FALSE(TTemplateLoader::Load(QString::fromLatin1(name)).title.isEmpty()) << name;
+    // Every report has a name of its own for its file.
+    ASSERT_GE(TTemplateLoader::Names().size(), 2);
+    for (const QString& name : TTemplateLoader::Names())
+        EXPECT_FALSE(TTemplateLoader::Load(name).title.isEmpty()) << name.toStdString();
 
     TPreparedReport untitled;
     untitled.templateName = QStringLiteral("someRep");

@@ -12,6 +12,7 @@
 #include "domain/Contracts.h"
 #include "reports/OpsReportUnit.h"
 #include "shell/Version.h"
+#include "ui/AboutForm.h"
 #include "ui/AppLock.h"
 #include "ui/BookForm.h"
 #include "ui/ContractInfoFrame.h"
@@ -37,6 +38,10 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +387,65 @@ TEST_F(WindowTest, ComputedColumnsShowTheListsTexts)
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// At the design size the whole tool bar shows, "Приложение" included.
+TEST_F(WindowTest, AtTheDesignSizeTheWholeToolBarShows)
+{
+    ui::TViewContractsForm& w = Window();
+    w.resize(746, 607);
+    QApplication::processEvents();
+    int buttons = 0;
+    for (QAction* a : {w.CreateContractAct, w.EditContractAct, w.DeleteContractAct, w.AddOpAct, w.EditOpAct,
+                       w.DeleteOpAct, w.AddSaleAct, w.ReconnectAct, w.ExitAct}) {
+        auto* b = w.findChild<QWidget*>(a->objectName() + QStringLiteral("Button"));
+        ASSERT_NE(b, nullptr) << a->objectName().toStdString();
+        if (!a->isVisible())
+            continue;
+        EXPECT_TRUE(b->isVisible()) << a->objectName().toStdString();
+        const QRect r(b->mapTo(&w, QPoint(0, 0)), b->size());
+        EXPECT_LE(r.right(), w.width()) << a->objectName().toStdString();
+        ++buttons;
+    }
+    EXPECT_GE(buttons, 7); // an agent sees no delete buttons
+    // Alt+F4 belongs to the desktop: it closes windows and edits nothing.
+    EXPECT_FALSE(w.EditContractAct->shortcuts().contains(QKeySequence(QStringLiteral("Alt+F4"))));
+}
+
+// However the main window is closed, its book windows close with it, applying their changes.
+TEST_F(WindowTest, ClosingTheMainWindowClosesItsBooks)
+{
+    ui::TViewContractsForm& w = Window();
+    w.PlaceBookAct->trigger();
+    QPointer<ui::TBookForm> book = w.findChild<ui::TBookForm*>();
+    ASSERT_TRUE(book && book->isVisible());
+    w.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(!book || !book->isVisible());
+    EXPECT_FALSE(w.ContractsDS() && w.ContractsDS()->Active());
+}
+
+// The about box names the contact the installation's settings give, never a made-up one.
+TEST_F(WindowTest, AboutBoxShowsTheContactOfTheSettings)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("db.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[VER]\nACTIVE=1\n[ABOUT]\nAUTHOR=Иванов И.И.\nMAIL=lombard@example.ru; it@example.ru\n").toUtf8());
+    f.close();
+    const ui::TAboutContact c = ui::TAboutContact::Read(path);
+    EXPECT_EQ(c.Author, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(c.Addresses, (QStringList{QStringLiteral("lombard@example.ru"), QStringLiteral("it@example.ru")}));
+    ui::TAboutForm about(c);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("AuthorLabel"))->text(), c.Author);
+    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("MailLink2"))->text().contains(QStringLiteral("it@example.ru")));
+
+    ui::TAboutForm unset(ui::TAboutContact::Read(QDir(dir.path()).filePath(QStringLiteral("none.ini"))));
+    const QString mail = unset.findChild<QLabel*>(QStringLiteral("MailLink1"))->text();
+    EXPECT_FALSE(mail.contains(QLatin1Char('@'))) << mail.toStdString();
+    EXPECT_TRUE(mail.contains(QStringLiteral("[ABOUT]"))) << mail.toStdString();
+}
+
 TEST_F(WindowTest, ClientsTwiceBringUpTheSameWindow)
 {
     ui::TViewContractsForm& w = Window();
@@ -571,6 +635,79 @@ TEST_F(WindowTest, BookSearchFiltersAfterEveryKeystroke)
             first.left(3).toUpper()));
     form.FieldsCombo->setCurrentIndex(0); // "Нет"
     EXPECT_EQ(clients.DataSet()->RecordCount(), all);
+    form.CloseBtn->click();
+}
+
+// Ctrl+Del asks first and names the row; the hints say in Russian what the keys do.
+TEST_F(WindowTest, BookAsksBeforeDeletingAndItsHintsSayWhatTheKeysDo)
+{
+    TPlaces places(&db_->Db());
+    ui::TBookForm form;
+    form.SetMode(true);
+    form.SetWrapper(&places);
+    form.show();
+    QStringList asked;
+    bool answer = false;
+    ui::TMessageBoxes boxes = ui::TMessageBoxes::Standard();
+    boxes.YesNo = [&](QWidget*, const QString& text) {
+        asked << text;
+        return answer;
+    };
+    form.SetMessageBoxes(boxes);
+    TDataSet* ds = places.DataSet();
+    const int count = ds->RecordCount();
+    ASSERT_GT(count, 1);
+    form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(1, 0));
+    const QString name = ds->Text(QStringLiteral("PLACE_NAME"));
+    ASSERT_FALSE(name.isEmpty());
+
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Удалить запись «%1»?").arg(name)});
+    EXPECT_EQ(ds->RecordCount(), count);
+    EXPECT_FALSE(ds->UpdatesPending());
+    answer = true;
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(ds->RecordCount(), count - 1);
+    EXPECT_TRUE(ds->UpdatesPending());
+    form.CancelBtnClick();
+    EXPECT_EQ(ds->RecordCount(), count);
+
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
+    const QStringList editor = form.Hints();
+    EXPECT_TRUE(editor.contains(QStringLiteral("Ctrl+Del: удалить запись"))) << editor.join('|').toStdString();
+    EXPECT_TRUE(editor.contains(QStringLiteral("Esc: применить и закрыть"))) << editor.join('|').toStdString();
+    form.SetMode(false);
+    const QStringList view = form.Hints();
+    EXPECT_TRUE(view.contains(QStringLiteral("Enter, двойной щелчок: выбрать"))) << view.join('|').toStdString();
+    for (const QString& h : editor + view)
+        EXPECT_FALSE(QString(h).remove(QStringLiteral("Ctrl")).remove(QStringLiteral("Enter")).remove(QStringLiteral("Del"))
+                         .remove(QStringLiteral("Esc")).remove(QStringLiteral("Ins")).contains(latinWord))
+            << h.toStdString();
+    form.CloseBtn->click();
+}
+
+// At the minimum width every caption of the book window shows whole.
+TEST_F(WindowTest, BookCaptionsFitTheMinimumWidth)
+{
+    TClients clients(&db_->Db());
+    ui::TBookForm form;
+    form.SetMode(true);
+    form.SetWrapper(&clients);
+    form.show();
+    form.resize(form.minimumWidth(), form.height());
+    QApplication::processEvents();
+    ASSERT_EQ(form.width(), 444);
+    int checked = 0;
+    for (QWidget* c : form.findChildren<QWidget*>()) {
+        if (!c->isVisible() || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) ||
+                                 qobject_cast<QComboBox*>(c)))
+            continue;
+        EXPECT_GE(c->width(), c->sizeHint().width()) << c->metaObject()->className() << " "
+                                                     << c->property("text").toString().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
     form.CloseBtn->click();
 }
 

@@ -7,7 +7,6 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/OrderView.h"
 
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 

@@ -1,6 +1,8 @@
 #include "ui/dialogs/ToSaleForm.h"
 
 #include "data/Books.h"
+#include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 #include "domain/Contracts.h"
 #include "ui/dialogs/DialogParts.h"
 #include "ui/dialogs/DialogUtil.h"
@@ -103,22 +105,38 @@ void TToSaleForm::Save()
     TToSaleInfo rec;
     rec.SetDatabase(context_.Database);
     rec.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
-    bool exists = false;
-    if (editMode_) {
-        // Editing a contract that has no listing yet lists it.
-        TToSaleInfo stored;
-        stored.SetDatabase(context_.Database);
-        stored.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
-        exists = stored.Load();
-    }
+    // Editing a contract that has no listing yet lists it; a new listing of a contract that is
+    // listed already is refused with what to do instead.
+    TToSaleInfo stored;
+    stored.SetDatabase(context_.Database);
+    stored.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
+    const bool exists = stored.Load();
+    if (exists && !editMode_)
+        AlreadyListed();
     rec.TDBRecord::SetValue(QStringLiteral("TOSALE_SUM"), qlonglong(SumEdit->Value()));
     rec.TDBRecord::SetValue(QStringLiteral("AGENT_ID"), context_.Agents->IdByLogin(AgentEdit->text()));
     rec.TDBRecord::SetValue(QStringLiteral("TOSALE_INFO"), NoteMemo->toPlainText());
-    if (exists)
+    if (exists) {
         rec.Update();
-    else
-        rec.Insert();
+    } else {
+        try {
+            rec.Insert();
+        } catch (const EDatabaseError& e) {
+            // Another workstation listed it in the meantime.
+            if (!TFirebirdDialect::IsUniqueViolation(e))
+                throw;
+            AlreadyListed();
+        }
+    }
     accept();
+}
+
+void TToSaleForm::AlreadyListed()
+{
+    InputFailure(NumEdit, QStringLiteral("Договор № %1 уже выставлен на реализацию. Чтобы изменить цену или "
+                                         "примечание, закройте это окно и выберите «Редактировать выставленный "
+                                         "на реализацию» (Ctrl+R).")
+                              .arg(NumEdit->text().trimmed()));
 }
 
 void TToSaleForm::AddBtnClick()

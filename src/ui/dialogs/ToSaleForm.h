@@ -49,6 +49,7 @@ public:
 
 private:
     void ShowEstimatedValue(int id);
+    [[noreturn]] void AlreadyListed();
 
     TEditContext context_;
     int contractId_ = -1;
