@@ -237,7 +237,8 @@ TEST_F(AgentsServerTest, AReferencedAgentKeepsItsUserWhenItsRowCannotGo)
     agents->Open();
     ASSERT_TRUE(Ds()->Locate(QStringLiteral("AGENT_LOGIN"), login));
     Ds()->Delete();
-    EXPECT_THROW(Ds()->ApplyUpdates(), EDatabaseError);
+    // Refused before the statement, naming the contract, so nothing on the server is touched.
+    EXPECT_THROW(Ds()->ApplyUpdates(), ERefusal);
     EXPECT_EQ(Rows(login), 1);
     EXPECT_TRUE(ServerUser(login));
     EXPECT_TRUE(CanLogIn(login, QStringLiteral("pw"), QStringLiteral("AGENTROLE")));
