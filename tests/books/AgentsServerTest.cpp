@@ -238,7 +238,7 @@ TEST_F(AgentsServerTest, AReferencedAgentKeepsItsUserWhenItsRowCannotGo)
     ASSERT_TRUE(Ds()->Locate(QStringLiteral("AGENT_LOGIN"), login));
     Ds()->Delete();
     // Refused before the statement, naming the contract, so nothing on the server is touched.
-    EXPECT_THROW(Ds()->ApplyUpdates(), ERefusal);
+    EXPECT_THROW(Ds()->ApplyUpdates(), EExplained);
     EXPECT_EQ(Rows(login), 1);
     EXPECT_TRUE(ServerUser(login));
     EXPECT_TRUE(CanLogIn(login, QStringLiteral("pw"), QStringLiteral("AGENTROLE")));

@@ -96,7 +96,8 @@ TEST(DebitorsRepTest, SoldPledgesAreNoLongerForSale)
 // report without a title of its own takes the caption of the window that showed it.
 TEST(DebitorsRepTest, PdfFileNameIsRussianWithTheDayInTheDocumentsFolder)
 {
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir documents(QDir(docs).exists() ? docs : QDir::homePath());
     const QDate day(2024, 6, 14);
     TSqlDataSource q(&test::TReportDb::Db(), DebitorsSql());
     EXPECT_EQ(TReportPreviewForm::ProposedPdfPath(PrepareDebitorsReport(q), QStringLiteral("Окно"), day),

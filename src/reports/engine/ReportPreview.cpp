@@ -236,8 +236,10 @@ QString TReportPreviewForm::ProposedPdfPath(const TPreparedReport& report, const
     // Characters that some file systems refuse.
     static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
     title.replace(forbidden, QStringLiteral("_"));
+    // The documents folder when the desktop has one, else the home folder (never the folder the
+    // program happened to start in).
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     return QDir(folder).filePath(QStringLiteral("%1 %2.pdf").arg(title, day.toString(QStringLiteral("dd.MM.yyyy"))));
 }
