@@ -636,11 +636,6 @@ void TDataSet::SetGetText(const QString& field, TGetText getText)
     emit Reset();
 }
 
-bool TDataSet::HasGetText(const QString& field) const
-{
-    return getText_.count(field.toUpper()) > 0;
-}
-
 void TDataSet::ClearGetText(const QString& field)
 {
     getText_.erase(field.toUpper());

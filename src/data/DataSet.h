@@ -206,7 +206,6 @@ public:
     // Display texts of a field supplied by the list (computed or placeholder columns).
     // Texts are computed once per open (or refilter) and kept.
     void SetGetText(const QString& field, TGetText getText);
-    bool HasGetText(const QString& field) const;
     void ClearGetText(const QString& field);
     void ClearAllGetText();
     // The list computes the field's texts.
