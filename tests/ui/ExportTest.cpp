@@ -358,7 +358,7 @@ TEST_F(ExportTest, TheDebtorListsComputedColumnsAreExportedAsShown)
     Export([](ui::TFConvert2Excel& f) { f.B_Ok->click(); });
     const TSheet sheet(chosen_);
     ExpectSheetShowsGrid(sheet, *w.ContractsGrid);
-    // The debt and the days overdue are numbers; the asking price is money, or "Ждем".
+    // The debt and the days overdue are numbers; the asking price is the list's text: the price, or "Ждем".
     QStringList prices;
     const QStringList titles = GridTitles();
     for (int r = 1; r < sheet.Rows(); ++r) {
@@ -368,7 +368,7 @@ TEST_F(ExportTest, TheDebtorListsComputedColumnsAreExportedAsShown)
                                 w.ContractsGrid->DataModel()->Columns().IndexOf(QStringLiteral("TOSALE_SUM")));
     }
     prices.sort();
-    EXPECT_EQ(prices, (QStringList{QStringLiteral("2\u00A0500,00у.е."), QStringLiteral("Ждем")}));
+    EXPECT_EQ(prices, (QStringList{QStringLiteral("2500"), QStringLiteral("Ждем")}));
 }
 
 TEST_F(ExportTest, ExportLeavesTheGridOnItsRowAndReadsNoDetailAgain)
