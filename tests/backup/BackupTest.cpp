@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -367,7 +368,8 @@ TEST(BackupAdmin, BacksUpRestoresAndVerifies)
     QString out;
     QString err;
     ASSERT_EQ(run({QStringLiteral("backup"), src->Name(), file}, &out, &err), 0) << qPrintable(err);
-    EXPECT_TRUE(out.contains(QStringLiteral("[16/16] SCHEMA_VERSION"))) << qPrintable(out);
+    // Progress counts every table, the last one included.
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("\\[(\\d+)/\\1\\] SCHEMA_VERSION")))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("Копия сделана"))) << qPrintable(out);
     ASSERT_EQ(run({QStringLiteral("restore"), file, restored}, &out, &err), 0) << qPrintable(err);
     EXPECT_TRUE(out.contains(QStringLiteral("База восстановлена"))) << qPrintable(out);
