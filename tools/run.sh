@@ -1,6 +1,6 @@
 #!/bin/bash
-# Installs what is missing, builds, creates the local demo database the first time and starts
-# the program on it.
+# Installs what is missing, builds, creates the local demo database the first time (brings an
+# older one up to the current schema) and starts the program on it.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
@@ -14,5 +14,8 @@ if [ ! -f "$DB" ]; then
   mkdir -p "$DATA"
   "$BUILD/tools/admin/zalogar2-admin" create-db "$DB"
   "$BUILD/tools/admin/zalogar2-admin" seed-demo "$DB" --contracts 3000
+else
+  # A database made by an earlier version gets the schema scripts added since.
+  "$BUILD/tools/admin/zalogar2-admin" upgrade-db "$DB"
 fi
 exec "$BUILD/src/zalogar2" "$@"
