@@ -789,71 +789,9 @@ TwoSums TContracts::GetSaleDebt(int id)
 
 std::map<int, TwoSums> TContracts::GetSaleDebts(const QDate& from, const QDate& to)
 {
-    struct TSold
-    {
-        int id;
-        QDate close;
-        calc::ContractTerms terms;
-        int perc1, perc2;
-    };
-    TDatabase* db = Database();
-    std::optional<TTransactionGuard> tr;
-    if (!db->InTransaction())
-        tr.emplace(*db);
-    const QString sold = QStringLiteral(" C.CONTRACT_STATE = 2 and C.CONTRACT_CLOSE between ? and ?");
-    std::vector<TSold> contracts;
-    {
-        QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_CLOSE, C.CONTRACT_DATE, D.DEPOSIT_SUM, "
-                                              "D.DEPOSIT_PERC, ") +
-                                   PenaltyPercColumn(QStringLiteral("D.")) +
-                                   QStringLiteral(", S.SALE_PERC1, S.SALE_PERC2 from ") + contractsTable_ +
-                                   QStringLiteral(" C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID left join ") +
-                                   depositsTable_ + QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID where") + sold,
-                               {from, to});
-        while (q.next()) {
-            TSold c;
-            c.id = q.value(0).toInt();
-            c.close = DateFromValue(q.value(1));
-            c.terms.contractDate = DayOf(DateFromValue(q.value(2)));
-            c.terms.depositSum = MoneyFromValue(q.value(3));
-            c.terms.depositPerc = static_cast<int>(MoneyFromValue(q.value(4)));
-            c.terms.penaltyPerc = static_cast<int>(MoneyFromValue(q.value(5)));
-            c.perc1 = q.value(6).toInt();
-            c.perc2 = q.value(7).toInt();
-            contracts.push_back(c);
-        }
-        q.finish();
-    }
-    std::map<int, std::vector<calc::Operation>> ops;
-    {
-        QSqlQuery q = db->Exec(QStringLiteral("select O.DEPOSIT_ID, O.OP_ID, O.OP_DATE, O.OP_SUM, O.OP_PERC_SUM, ") +
-                                   PenaltySumColumn() + QStringLiteral(" from ") + operationsTable_ +
-                                   QStringLiteral(" O join ") + contractsTable_ +
-                                   QStringLiteral(" C on C.CONTRACT_ID = O.DEPOSIT_ID where O.OP_DATE is not null and") +
-                                   sold,
-                               {from, to});
-        while (q.next()) {
-            calc::Operation op;
-            op.opId = q.value(1).toInt();
-            op.opDate = DayOf(DateFromValue(q.value(2)));
-            op.opSum = MoneyFromValue(q.value(3));
-            op.opPercSum = MoneyFromValue(q.value(4));
-            op.opPenaltySum = MoneyFromValue(q.value(5));
-            ops[q.value(0).toInt()].push_back(op);
-        }
-        q.finish();
-    }
-    if (tr)
-        tr->Commit();
-    const calc::Calculator& calc = Calculator();
     std::map<int, TwoSums> out;
-    for (const TSold& c : contracts) {
-        std::vector<calc::Operation>& list = ops[c.id];
-        std::sort(list.begin(), list.end(), [](const calc::Operation& a, const calc::Operation& b) {
-            return a.opDate != b.opDate ? a.opDate < b.opDate : a.opId < b.opId;
-        });
-        out.emplace(c.id, calc.GetSaleDebt(c.terms, list, DayOf(c.close), c.perc1, c.perc2));
-    }
+    for (TSoldContract& sale : SoldContracts(from, to))
+        out.emplace(sale.id, std::move(sale.settlement));
     return out;
 }
 

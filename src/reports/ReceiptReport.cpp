@@ -76,7 +76,7 @@ TPreparedReport PrepareReceiptReport(const TReceiptData& r, TTicketPaper paper, 
         QStringLiteral("CLIENT_NAME"), QStringLiteral("PAID_BASE"),   QStringLiteral("PAID_PERC"),
         QStringLiteral("PAID_PENALTY"), QStringLiteral("PAID_TOTAL"), QStringLiteral("PAID_WORDS"),
         QStringLiteral("ISSUED"),      QStringLiteral("DEBT_BASE"),   QStringLiteral("DEBT_PERC"),
-        QStringLiteral("DEBT_PENALTY"), QStringLiteral("DEBT_TOTAL"), QStringLiteral("AGENT_NAME")};
+        QStringLiteral("DEBT_PENALTY"), QStringLiteral("DEBT_TOTAL"), QStringLiteral("AGENT_NAME"), QStringLiteral("SHOP_CONTACTS")};
     const QString date = QStringLiteral("dd.MM.yyyy");
     auto row = [&](const QString& copy) {
         return QVariantList{copy,
@@ -99,7 +99,8 @@ TPreparedReport PrepareReceiptReport(const TReceiptData& r, TTicketPaper paper, 
                             PaperMoney(d.Perc(), locale),
                             PaperMoney(d.Penalty(), locale),
                             PaperMoney(d.Base() + d.Perc() + d.Penalty(), locale),
-                            r.agentName};
+                            r.agentName,
+                            ShopContacts(r.details)};
     };
     std::vector<QVariantList> rows;
     if (a5) {

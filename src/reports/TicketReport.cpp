@@ -25,6 +25,16 @@ QString Percent(int hundredths, const QLocale& locale)
 
 } // namespace
 
+QString ShopContacts(const TPawnshopDetails& details)
+{
+    QStringList parts;
+    if (!details.taxNumber.trimmed().isEmpty())
+        parts << QStringLiteral("ИНН ") + details.taxNumber.trimmed();
+    if (!details.phone.trimmed().isEmpty())
+        parts << QStringLiteral("тел. ") + details.phone.trimmed();
+    return parts.join(QStringLiteral(", "));
+}
+
 QString PaperMoney(calc::Money hundredths, const QLocale& locale)
 {
     const calc::Money a = hundredths < 0 ? -hundredths : hundredths;
@@ -91,7 +101,7 @@ TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, co
         QStringLiteral("SUM"),            QStringLiteral("SUM_WORDS"),     QStringLiteral("RATE"),
         QStringLiteral("PENALTY_RATE"),   QStringLiteral("END_DATE"),      QStringLiteral("OWED"),
         QStringLiteral("OWED_BASE"),      QStringLiteral("OWED_PERC"),     QStringLiteral("OWED_PENALTY"),
-        QStringLiteral("AGENT_NAME")};
+        QStringLiteral("AGENT_NAME"),    QStringLiteral("SHOP_CONTACTS")};
     const QString date = QStringLiteral("dd.MM.yyyy");
     auto row = [&](const QString& copy) {
         return QVariantList{copy,
@@ -115,7 +125,8 @@ TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, co
                             PaperMoney(owed.Base(), locale),
                             PaperMoney(owed.Perc(), locale),
                             PaperMoney(owed.Penalty(), locale),
-                            t.agentName};
+                            t.agentName,
+                            ShopContacts(t.details)};
     };
     std::vector<QVariantList> rows;
     if (a5) {
