@@ -524,7 +524,8 @@ TEST_F(WindowTest, LockWithPasswordHoldingBangAndCyrillic)
         return true;
     });
     w.setWindowState(Qt::WindowNoState);
-    QTRY_VERIFY_WITH_TIMEOUT(!lock->Locked(), 5000);
+    // QTRY_VERIFY would end the test quietly on a time-out; gtest must see the failure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, 5000));
     EXPECT_EQ(shownLogin, agent_);
     EXPECT_TRUE(greyed);
     EXPECT_FALSE(w.isMinimized());
