@@ -4,8 +4,8 @@
 #include "data/Database.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "domain/calc/Calculator.h"
-#include "reports/TicketReport.h"
 #include "reports/engine/DataSource.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/TemplateLoader.h"
@@ -57,7 +57,7 @@ TPreparedReport PrepareCallsReport(const std::vector<TCallRow>& calls, const QDa
     rows.reserve(calls.size());
     int n = 0;
     for (const TCallRow& c : calls)
-        rows.push_back({++n, c.number, c.clientName, c.phone, c.daysOverdue, PaperMoney(c.owed, locale)});
+        rows.push_back({++n, c.number, c.clientName, c.phone, c.daysOverdue, GroupedDecimals(c.owed, locale)});
     TListDataSource ds({QStringLiteral("N"), QStringLiteral("NUM"), QStringLiteral("CLIENT_NAME"),
                         QStringLiteral("PHONE"), QStringLiteral("DAYS"), QStringLiteral("OWED")},
                        std::move(rows));

@@ -2,6 +2,7 @@
 
 #include "data/Errors.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "reports/ReportPeriod.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/TemplateLoader.h"
@@ -44,36 +45,23 @@ TOpsContract LoadOpsContract(TContracts& list, int id, const QString& failureTex
     return c;
 }
 
-QString ShortestAmount(calc::Money hundredths, const QLocale& locale)
-{
-    const calc::Money a = hundredths < 0 ? -hundredths : hundredths;
-    QString s = hundredths < 0 ? QStringLiteral("-") : QString();
-    s += QString::number(a / 100);
-    const int cents = int(a % 100);
-    if (cents != 0) {
-        s += locale.decimalPoint();
-        s += cents % 10 == 0 ? QString::number(cents / 10) : QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
-    }
-    return s;
-}
-
 QString OpsGridText(const calc::OpItem& item, int gridRow, const QLocale& locale)
 {
     switch (gridRow) {
     case 0:
         return QString::number(item.Days());
     case 1:
-        return ShortestAmount(item.BaseDebt(), locale);
+        return ShortestDecimal(item.BaseDebt(), locale);
     case 2:
-        return ShortestAmount(item.PercDebt(), locale);
+        return ShortestDecimal(item.PercDebt(), locale);
     case 3:
-        return ShortestAmount(item.BasePaid(), locale);
+        return ShortestDecimal(item.BasePaid(), locale);
     case 4:
-        return ShortestAmount(item.PercPaid(), locale);
+        return ShortestDecimal(item.PercPaid(), locale);
     case 5:
-        return ShortestAmount(item.Issued(), locale);
+        return ShortestDecimal(item.Issued(), locale);
     case 6:
-        return ShortestAmount(item.InterestBase(), locale);
+        return ShortestDecimal(item.InterestBase(), locale);
     case 7:
         return item.Boundary() ? QStringLiteral("%") : QString();
     default:

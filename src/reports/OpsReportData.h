@@ -43,8 +43,6 @@ inline constexpr int kOpsGridRows = 8;
 // The text of row gridRow for one replay row: amounts in their shortest decimal form
 // (1500, 12,5, 0), "%" for a boundary.
 QString OpsGridText(const calc::OpItem& item, int gridRow, const QLocale& locale = QLocale());
-// hundredths / 100 in the shortest decimal form with the locale's separator, no digit groups.
-QString ShortestAmount(calc::Money hundredths, const QLocale& locale = QLocale());
 
 class TOpsReportRows
 {

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "domain/PenaltyContracts.h"
 #include "domain/calc/AmountInWords.h"
 #include "reports/engine/DataSource.h"
@@ -89,16 +90,16 @@ TPreparedReport PrepareReceiptReport(const TReceiptData& r, TTicketPaper paper, 
                             r.opId,
                             r.opDate.toString(date),
                             r.clientName,
-                            PaperMoney(repaid, locale),
-                            PaperMoney(r.opPercSum, locale),
-                            PaperMoney(r.opPenaltySum, locale),
-                            PaperMoney(paidTotal, locale),
+                            GroupedDecimals(repaid, locale),
+                            GroupedDecimals(r.opPercSum, locale),
+                            GroupedDecimals(r.opPenaltySum, locale),
+                            GroupedDecimals(paidTotal, locale),
                             QString::fromStdString(calc::AmountInWords(paidTotal)),
-                            PaperMoney(issued, locale),
-                            PaperMoney(d.Base(), locale),
-                            PaperMoney(d.Perc(), locale),
-                            PaperMoney(d.Penalty(), locale),
-                            PaperMoney(d.Base() + d.Perc() + d.Penalty(), locale),
+                            GroupedDecimals(issued, locale),
+                            GroupedDecimals(d.Base(), locale),
+                            GroupedDecimals(d.Perc(), locale),
+                            GroupedDecimals(d.Penalty(), locale),
+                            GroupedDecimals(d.Base() + d.Perc() + d.Penalty(), locale),
                             r.agentName,
                             ShopContacts(r.details)};
     };

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "domain/PenaltyContracts.h"
 #include "domain/calc/AmountInWords.h"
 #include "reports/engine/DataSource.h"
@@ -18,11 +19,6 @@ namespace {
 // The first 30 days are counted from the contract's day, that day the first.
 constexpr int kFirstPeriodDays = 30;
 
-QString Percent(int hundredths, const QLocale& locale)
-{
-    return locale.toString(hundredths / 100.0, 'f', 2);
-}
-
 } // namespace
 
 QString ShopContacts(const TPawnshopDetails& details)
@@ -33,16 +29,6 @@ QString ShopContacts(const TPawnshopDetails& details)
     if (!details.phone.trimmed().isEmpty())
         parts << QStringLiteral("тел. ") + details.phone.trimmed();
     return parts.join(QStringLiteral(", "));
-}
-
-QString PaperMoney(calc::Money hundredths, const QLocale& locale)
-{
-    const calc::Money a = hundredths < 0 ? -hundredths : hundredths;
-    QString s = hundredths < 0 ? QStringLiteral("-") : QString();
-    s += locale.toString(static_cast<qlonglong>(a / 100));
-    s += locale.decimalPoint();
-    s += QStringLiteral("%1").arg(int(a % 100), 2, 10, QLatin1Char('0'));
-    return s;
 }
 
 TTicketData LoadTicket(TContracts& list, int id)
@@ -115,16 +101,16 @@ TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, co
                             t.clientAddress,
                             t.clientPhone,
                             t.subject,
-                            PaperMoney(t.subjectPrice, locale),
-                            PaperMoney(t.depositSum, locale),
+                            GroupedDecimals(t.subjectPrice, locale),
+                            GroupedDecimals(t.depositSum, locale),
                             QString::fromStdString(calc::AmountInWords(t.depositSum)),
-                            Percent(t.depositPerc, locale),
-                            Percent(t.penaltyPerc, locale),
+                            GroupedDecimals(t.depositPerc, locale),
+                            GroupedDecimals(t.penaltyPerc, locale),
                             t.firstPeriodEnd.toString(date),
-                            PaperMoney(owedTotal, locale),
-                            PaperMoney(owed.Base(), locale),
-                            PaperMoney(owed.Perc(), locale),
-                            PaperMoney(owed.Penalty(), locale),
+                            GroupedDecimals(owedTotal, locale),
+                            GroupedDecimals(owed.Base(), locale),
+                            GroupedDecimals(owed.Perc(), locale),
+                            GroupedDecimals(owed.Penalty(), locale),
                             t.agentName,
                             ShopContacts(t.details)};
     };

@@ -53,8 +53,6 @@ TTicketData LoadTicket(TContracts& list, int id);
 TPreparedReport PrepareTicketReport(const TTicketData& ticket, TTicketPaper paper,
                                     const QLocale& locale = QLocale());
 
-// A sum of hundredths as the papers print it: digit groups, two decimals ("10 000,50").
-QString PaperMoney(calc::Money hundredths, const QLocale& locale = QLocale());
 // The tax number and the phone as the papers' header line prints them: "ИНН …, тел. …", a part
 // that is not set left out with its label.
 QString ShopContacts(const TPawnshopDetails& details);

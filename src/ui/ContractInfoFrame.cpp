@@ -3,9 +3,9 @@
 #include "data/DataSet.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
-#include "ui/Money.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -186,9 +186,9 @@ void TContractInfoFrame::RefreshDebt()
     if (id < 0)
         return;
     const TwoSums d = DebtOf(id, TwoSums(0, 0));
-    Label1->setText(FormatFigure(d.Base()));
-    Label2->setText(FormatFigure(d.Perc()));
-    TotalLabel->setText(FormatFigure(d.Base() + d.Perc()));
+    Label1->setText(TwoDecimals(d.Base()));
+    Label2->setText(TwoDecimals(d.Perc()));
+    TotalLabel->setText(TwoDecimals(d.Base() + d.Perc()));
 }
 
 void TContractInfoFrame::DebtDateEditChange()
@@ -210,10 +210,10 @@ void TPenaltyContractInfoFrame::RefreshDebt()
     if (id < 0)
         return;
     const TwoSums d = DebtOf(id, TwoSums(0, 0, 0));
-    Label1->setText(FormatFigure(d.Base()));
-    Label2->setText(FormatFigure(d.Perc()));
-    Label3->setText(FormatFigure(d.Penalty()));
-    TotalLabel->setText(FormatFigure(d.Base() + d.Perc() + d.Penalty()));
+    Label1->setText(TwoDecimals(d.Base()));
+    Label2->setText(TwoDecimals(d.Perc()));
+    Label3->setText(TwoDecimals(d.Penalty()));
+    TotalLabel->setText(TwoDecimals(d.Base() + d.Perc() + d.Penalty()));
 }
 
 } // namespace zalogar::ui

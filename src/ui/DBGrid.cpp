@@ -1,9 +1,9 @@
 #include "ui/DBGrid.h"
 
 #include "data/DataSet.h"
+#include "domain/MoneyText.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/GridEditors.h"
-#include "ui/Money.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,10 +43,7 @@ bool ShownHundredths(const QVariant& value, std::int64_t& hundredths)
 
 QString ShownSum(std::int64_t hundredths, TShownForm form)
 {
-    QString text = FormatMoney(hundredths);
-    if (form == TShownForm::Rate)
-        text.chop(4); // "у.е."
-    return text;
+    return form == TShownForm::Rate ? GroupedDecimals(hundredths) : GroupedMoney(hundredths);
 }
 
 QString ShownText(const TDataSetModel& model, int row, int column)

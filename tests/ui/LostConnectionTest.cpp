@@ -7,10 +7,10 @@
 #include "data/DataSet.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "shell/Version.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/DBGrid.h"
-#include "ui/Money.h"
 #include "ui/dialogs/DialogBoxes.h"
 
 #include <QAbstractButton>
@@ -112,8 +112,8 @@ protected:
         ui::TContractInfoFrame* f = w_->InfoFrame();
         EXPECT_EQ(f->DBText2->text(), w_->ContractsDS()->Text(QStringLiteral("CONTRACT_NUM")));
         const TwoSums d = w_->VersionConfig()->Contracts()->GetDebt(Today, id);
-        EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
-        EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+        EXPECT_EQ(f->Label1->text(), TwoDecimals(d.Base()));
+        EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(d.Base() + d.Perc()));
         EXPECT_EQ(w_->OpsNumLabel->text(), f->DBText2->text());
     }
     // Nothing of any contract: no operations, no sale, no number, no figures.

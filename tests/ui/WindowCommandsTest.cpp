@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "reports/GeneralRepUnit.h"
 #include "reports/OpsReportUnit.h"
 #include "reports/PenaltyOpsReportUnit.h"
@@ -19,7 +20,6 @@
 #include "ui/BookForm.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/DBGrid.h"
-#include "ui/Money.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/DialogBoxes.h"
 #include "ui/dialogs/OrderEditForm.h"
@@ -191,9 +191,9 @@ protected:
         EXPECT_EQ(f->DBText2->text(), w_->ContractsDS()->Text(QStringLiteral("CONTRACT_NUM")));
         EXPECT_EQ(f->DBText3->text(), w_->ContractsDS()->Text(QStringLiteral("CLIENT_NAME")));
         const TwoSums d = w_->VersionConfig()->Contracts()->GetDebt(Today, id);
-        EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
-        EXPECT_EQ(f->Label2->text(), ui::FormatFigure(d.Perc()));
-        EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+        EXPECT_EQ(f->Label1->text(), TwoDecimals(d.Base()));
+        EXPECT_EQ(f->Label2->text(), TwoDecimals(d.Perc()));
+        EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(d.Base() + d.Perc()));
     }
 
     // In debtor mode, every command that writes and a book window that stores and closes:

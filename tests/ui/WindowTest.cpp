@@ -10,6 +10,7 @@
 #include "data/DbIni.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "reports/OpsReportUnit.h"
 #include "shell/Version.h"
 #include "ui/AboutForm.h"
@@ -19,7 +20,6 @@
 #include "ui/DBGrid.h"
 #include "ui/DateEdit.h"
 #include "ui/LoginDialog.h"
-#include "ui/Money.h"
 #include "ui/SettingsForm.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/DialogBoxes.h"
@@ -470,15 +470,15 @@ TEST_F(WindowTest, DebtPanelShowsTodaysFigures)
     const int id = w.CurrentContractId();
     ASSERT_GT(id, 0);
     const TwoSums d = Contracts().GetDebt(Today, id);
-    EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
-    EXPECT_EQ(f->Label2->text(), ui::FormatFigure(d.Perc()));
-    EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+    EXPECT_EQ(f->Label1->text(), TwoDecimals(d.Base()));
+    EXPECT_EQ(f->Label2->text(), TwoDecimals(d.Perc()));
+    EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(d.Base() + d.Perc()));
     EXPECT_EQ(f->DBText2->text(), w.ContractsDS()->Text(QStringLiteral("CONTRACT_NUM")));
 
     // Another day: the figures follow the date field.
     f->DebtDateEdit->SetDate(Today.addDays(30));
     const TwoSums later = Contracts().GetDebt(Today.addDays(30), id);
-    EXPECT_EQ(f->Label2->text(), ui::FormatFigure(later.Perc()));
+    EXPECT_EQ(f->Label2->text(), TwoDecimals(later.Perc()));
 }
 
 TEST_F(WindowTest, DebtPanelShowsANegativePrincipal)
@@ -490,13 +490,13 @@ TEST_F(WindowTest, DebtPanelShowsANegativePrincipal)
     const TwoSums d = Contracts().GetDebt(Today, 990001);
     ASSERT_LT(d.Base(), 0);
     EXPECT_TRUE(f->Label1->text().startsWith(QLatin1Char('-'))) << f->Label1->text().toStdString();
-    EXPECT_EQ(f->Label1->text(), ui::FormatFigure(d.Base()));
-    EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(d.Base() + d.Perc()));
+    EXPECT_EQ(f->Label1->text(), TwoDecimals(d.Base()));
+    EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(d.Base() + d.Perc()));
     EXPECT_EQ(f->DBText2->text(), QStringLiteral("ПЕРЕПЛ-1"));
     // A filter that matches nothing: no error, nothing owed.
     Type(w.NumFilterEdit, QStringLiteral("Я"));
     EXPECT_EQ(w.ContractsDS()->RecordCount(), 0);
-    EXPECT_EQ(f->TotalLabel->text(), ui::FormatFigure(0));
+    EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(0));
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 

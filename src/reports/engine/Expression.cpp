@@ -1,5 +1,7 @@
 #include "reports/engine/Expression.h"
 
+#include "domain/MoneyText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
@@ -205,13 +207,7 @@ QString FormatValue(const QVariant& value, const QLocale& locale)
 
 QString FormatMoney(double value, const QLocale& locale)
 {
-    const qint64 cents = std::llround(value * 100.0);
-    const qint64 a = cents < 0 ? -cents : cents;
-    QString s = cents < 0 ? QStringLiteral("-") : QString();
-    s += QString::number(a / 100);
-    s += locale.decimalPoint();
-    s += QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-    return s;
+    return TwoDecimals(std::llround(value * 100.0), locale);
 }
 
 QString FormatMoney(const QVariant& value, const QLocale& locale)

@@ -2,8 +2,8 @@
 
 #include "data/DBRecord.h"
 #include "data/Database.h"
+#include "domain/MoneyText.h"
 #include "ui/ErrorDisplay.h"
-#include "ui/Money.h"
 #include "ui/dialogs/EditContext.h"
 #include "ui/widgets/NumberEdit.h"
 
@@ -31,7 +31,7 @@ void CheckFits(std::int64_t value, QWidget* control, const QString& caption)
     if (value <= TNumberEdit::kColumnMax && value >= -TNumberEdit::kColumnMax)
         return;
     InputFailure(control, QStringLiteral("Значение поля \"%1\" слишком велико.\nДопустимо не более %2 по модулю.")
-                              .arg(caption, FormatFigure(TNumberEdit::kColumnMax)));
+                              .arg(caption, TwoDecimals(TNumberEdit::kColumnMax)));
 }
 
 void CheckFits(TNumberEdit* edit, const QString& caption)

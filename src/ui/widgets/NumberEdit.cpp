@@ -1,6 +1,6 @@
 #include "ui/widgets/NumberEdit.h"
 
-#include "ui/Money.h"
+#include "domain/MoneyText.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -58,28 +58,15 @@ bool TNumberEdit::Parse(const QString& text, std::int64_t& hundredths)
 
 QString TNumberEdit::Plain(std::int64_t hundredths)
 {
-    if (hundredths == 0)
-        return {};
-    const bool negative = hundredths < 0;
-    const std::uint64_t m = negative ? std::uint64_t(0) - std::uint64_t(hundredths) : std::uint64_t(hundredths);
-    QString s = QString::number(m / 100);
-    const unsigned cents = unsigned(m % 100);
-    if (cents) {
-        s += QLocale().decimalPoint();
-        s += cents % 10 == 0 ? QString::number(cents / 10) : QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
-    }
-    return negative ? QLatin1Char('-') + s : s;
+    return hundredths == 0 ? QString() : ShortestDecimal(hundredths);
 }
 
 QString TNumberEdit::Display(std::int64_t hundredths) const
 {
     if (hundredths == 0)
         return {};
-    if (kind_ == TKind::Money)
-        return FormatMoney(hundredths);
-    QString s = FormatMoney(hundredths);
-    s.chop(4); // the rates carry no currency suffix
-    return s;
+    // The rates carry no currency suffix.
+    return kind_ == TKind::Money ? GroupedMoney(hundredths) : GroupedDecimals(hundredths);
 }
 
 void TNumberEdit::SetValue(std::int64_t hundredths)
