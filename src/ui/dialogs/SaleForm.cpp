@@ -168,8 +168,8 @@ void TSaleForm::NumEditChange()
     BaseDebtLab->setText(PlainDecimal(d.Base()));
     PercDebtLab->setText(PlainDecimal(d.Perc()));
     // The profit also pays off the penalty (0 in the first variant), as in the sales list.
-    CSaldoLab->setText(PlainDecimal(sum - d.Base() - d.Perc() - d.Penalty()));
-    SaldoLab->setText(PlainDecimal(sum - d.Base()));
+    CSaldoLab->setText(PlainDecimal(calc::SaleProfit(sum, d)));
+    SaldoLab->setText(PlainDecimal(calc::SaleIncome(sum, d)));
 }
 
 void TSaleForm::SetNumber(const QString& number)
