@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/calc/Repayment.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/dialogs/DialogParts.h"
@@ -19,40 +20,6 @@
 #include <QSignalBlocker>
 
 namespace zalogar::ui {
-
-TOpSplit SplitRepayment(std::int64_t amount, std::int64_t percDebt)
-{
-    TOpSplit s;
-    if (amount < percDebt) {
-        s.Perc = amount;
-        s.Base = 0;
-    } else {
-        s.Perc = percDebt;
-        s.Base = amount - percDebt;
-    }
-    return s;
-}
-
-TOpSplit SplitPenaltyRepayment(std::int64_t amount, std::int64_t percDebt, std::int64_t penaltyDebt)
-{
-    TOpSplit s;
-    std::int64_t rest = 0;
-    if (penaltyDebt < amount) {
-        s.Penalty = penaltyDebt;
-        rest = amount - penaltyDebt;
-    } else {
-        s.Penalty = amount;
-    }
-    if (percDebt < rest) {
-        s.Perc = percDebt;
-        rest -= percDebt;
-    } else {
-        s.Perc = rest;
-        rest = 0;
-    }
-    s.Base = rest;
-    return s;
-}
 
 namespace {
 
@@ -153,9 +120,9 @@ void TAddOpForm::SplitSum()
     if (OpTypeCombo->currentIndex() == Increase) {
         basePart_ = -amount; // the interest part stays what it was
     } else {
-        const TOpSplit s = SplitRepayment(amount, percDebt_);
-        percPart_ = s.Perc;
-        basePart_ = s.Base;
+        const TwoSums s = calc::SplitRepayment(amount, percDebt_);
+        percPart_ = s.Perc();
+        basePart_ = s.Base();
     }
     ShowDebts();
 }
@@ -372,10 +339,10 @@ void TAddPenaltyOpForm::SplitSum()
         TAddOpForm::SplitSum();
         return;
     }
-    const TOpSplit s = SplitPenaltyRepayment(SumEdit->Value(), percDebt_, penaltyDebt_);
-    penaltyPart_ = s.Penalty;
-    percPart_ = s.Perc;
-    basePart_ = s.Base;
+    const TwoSums s = calc::SplitPenaltyRepayment(SumEdit->Value(), percDebt_, penaltyDebt_);
+    penaltyPart_ = s.Penalty();
+    percPart_ = s.Perc();
+    basePart_ = s.Base();
     ShowDebts();
 }
 

@@ -24,19 +24,6 @@ namespace zalogar::ui {
 class TDateEdit;
 class TNumberEdit;
 
-// The split of a repayment of `amount` hundredths: penalty first, then interest, the rest
-// repays the loan.
-struct TOpSplit
-{
-    std::int64_t Penalty = 0;
-    std::int64_t Perc = 0;
-    std::int64_t Base = 0;
-};
-// First variant: no penalty; an amount below the interest debt pays interest only.
-TOpSplit SplitRepayment(std::int64_t amount, std::int64_t percDebt);
-// Second variant.
-TOpSplit SplitPenaltyRepayment(std::int64_t amount, std::int64_t percDebt, std::int64_t penaltyDebt);
-
 class TAddOpForm : public QDialog
 {
     Q_OBJECT
