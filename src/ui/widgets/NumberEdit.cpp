@@ -4,7 +4,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
