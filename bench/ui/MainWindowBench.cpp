@@ -19,6 +19,7 @@
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/LoginDialog.h"
+#include "ui/FilterPanel.h"
 #include "ui/OrderView.h"
 
 #include <QAbstractButton>
@@ -240,11 +241,11 @@ void TypeKey(QWidget* w, QChar key)
 
 // Types `key` into the field (the list refreshes) and erases it again (the full list comes
 // back): with `timeErase` the erasing is timed, otherwise the typing.
-void Keystroke(benchmark::State& state, QLineEdit* ui::TViewContractsForm::*field, QChar key, bool timeErase = false)
+void Keystroke(benchmark::State& state, QLineEdit* ui::TFilterPanel::*field, QChar key, bool timeErase = false)
 {
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
-    QLineEdit* edit = w.*field;
+    QLineEdit* edit = w.Filter->*field;
     edit->clear();
     edit->setFocus();
     int rows = 0;
@@ -273,27 +274,27 @@ void Keystroke(benchmark::State& state, QLineEdit* ui::TViewContractsForm::*fiel
 
 void BM_KeystrokeNumber(benchmark::State& state)
 {
-    Keystroke(state, &ui::TViewContractsForm::NumFilterEdit, QLatin1Char('1'));
+    Keystroke(state, &ui::TFilterPanel::NumFilterEdit, QLatin1Char('1'));
 }
 
 void BM_KeystrokeClient(benchmark::State& state)
 {
-    Keystroke(state, &ui::TViewContractsForm::FIOFilterEdit, QChar(0x041A)); // "К"
+    Keystroke(state, &ui::TFilterPanel::FIOFilterEdit, QChar(0x041A)); // "К"
 }
 
 void BM_EraseNumber(benchmark::State& state)
 {
-    Keystroke(state, &ui::TViewContractsForm::NumFilterEdit, QLatin1Char('1'), true);
+    Keystroke(state, &ui::TFilterPanel::NumFilterEdit, QLatin1Char('1'), true);
 }
 
 void BM_EraseClient(benchmark::State& state)
 {
-    Keystroke(state, &ui::TViewContractsForm::FIOFilterEdit, QChar(0x041A), true);
+    Keystroke(state, &ui::TFilterPanel::FIOFilterEdit, QChar(0x041A), true);
 }
 
 void BM_KeystrokeAgent(benchmark::State& state)
 {
-    Keystroke(state, &ui::TViewContractsForm::AgentFilterEdit, QChar(0x041A));
+    Keystroke(state, &ui::TFilterPanel::AgentFilterEdit, QChar(0x041A));
 }
 
 // The last digit that completes a date in the date filter, to the refreshed list; the date is
@@ -302,7 +303,7 @@ void BM_DateCompleted(benchmark::State& state)
 {
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
-    QLineEdit* edit = w.DateFilterEdit;
+    QLineEdit* edit = w.Filter->DateFilterEdit;
     int rows = 0;
     for (auto _ : state) {
         edit->clear();
@@ -332,8 +333,8 @@ void BM_States(benchmark::State& state)
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
     const int id = static_cast<int>(state.range(0));
-    QAbstractButton* target = w.ContFilterButtons->button(id);
-    QAbstractButton* other = w.ContFilterButtons->button(id == 0 ? 1 : 0);
+    QAbstractButton* target = w.Filter->ContFilterButtons->button(id);
+    QAbstractButton* other = w.Filter->ContFilterButtons->button(id == 0 ? 1 : 0);
     int rows = 0;
     for (auto _ : state) {
         TPaintCounter away(w.ContractsGrid->viewport());
@@ -348,7 +349,7 @@ void BM_States(benchmark::State& state)
         rows = program.Rows();
     }
     state.counters["rows"] = rows;
-    w.ContFilterButtons->button(1)->click();
+    w.Filter->ContFilterButtons->button(1)->click();
 }
 
 // "Должники" clicked to the debtor list painted; back to the contract list untimed.
@@ -356,8 +357,8 @@ void BM_Debtors(benchmark::State& state)
 {
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
-    QAbstractButton* debtors = w.ContFilterButtons->button(4);
-    QAbstractButton* all = w.ContFilterButtons->button(0);
+    QAbstractButton* debtors = w.Filter->ContFilterButtons->button(4);
+    QAbstractButton* all = w.Filter->ContFilterButtons->button(0);
     int rows = 0;
     for (auto _ : state) {
         TPaintCounter painted(w.ContractsGrid->viewport());
@@ -414,7 +415,7 @@ void BM_ExportAllColumns(benchmark::State& state)
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
     TPaintCounter painted(w.ContractsGrid->viewport());
-    w.ContFilterButtons->button(0)->click(); // "Все"
+    w.Filter->ContFilterButtons->button(0)->click(); // "Все"
     WaitPainted(painted);
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("Договоры.xlsx"));

@@ -6,6 +6,7 @@
 #include "domain/MoneyText.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/widgets/Named.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -40,10 +41,8 @@ QLabel* Figure()
 TContractInfoFrame::TContractInfoFrame(QWidget* owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("ContractInfoFrame"));
-    DBText2 = Bold(QString());
-    DBText2->setObjectName(QStringLiteral("DBText2"));
-    DBText3 = Bold(QString(), 1);
-    DBText3->setObjectName(QStringLiteral("DBText3"));
+    DBText2 = Named(Bold(QString()), "DBText2");
+    DBText3 = Named(Bold(QString(), 1), "DBText3");
     DBText3->setWordWrap(true);
 
     auto* top = new QGridLayout;
@@ -59,12 +58,9 @@ TContractInfoFrame::TContractInfoFrame(QWidget* owner) : QWidget(owner)
 
     figures_ = new QGridLayout;
     figures_->addWidget(Bold(QStringLiteral("Долг")), 0, 0, 1, 2);
-    Label1 = Figure();
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = Figure();
-    Label2->setObjectName(QStringLiteral("Label2"));
-    TotalLabel = Figure();
-    TotalLabel->setObjectName(QStringLiteral("TotalLabel"));
+    Label1 = Named(Figure(), "Label1");
+    Label2 = Named(Figure(), "Label2");
+    TotalLabel = Named(Figure(), "TotalLabel");
     figureLabels_ = {Label1, Label2, TotalLabel};
     figures_->addWidget(new QLabel(QStringLiteral("Осн сумма")), 1, 0);
     figures_->addWidget(Label1, 1, 1);
@@ -75,8 +71,7 @@ TContractInfoFrame::TContractInfoFrame(QWidget* owner) : QWidget(owner)
     figures_->addWidget(TotalLabel, totalRow_, 1);
     figures_->setColumnStretch(1, 1);
 
-    DebtDateEdit = new TDateEdit;
-    DebtDateEdit->setObjectName(QStringLiteral("DebtDateEdit"));
+    DebtDateEdit = Named(new TDateEdit, "DebtDateEdit");
     connect(DebtDateEdit, &TDateEdit::Changed, this, Command([this] { DebtDateEditChange(); }));
 
     auto* layout = new QVBoxLayout(this);
@@ -200,8 +195,7 @@ void TContractInfoFrame::DebtDateEditChange()
 TPenaltyContractInfoFrame::TPenaltyContractInfoFrame(QWidget* owner) : TContractInfoFrame(owner)
 {
     setObjectName(QStringLiteral("PenaltyContractInfoFrame"));
-    Label3 = AddFigureLine(QStringLiteral("Штраф"));
-    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3 = Named(AddFigureLine(QStringLiteral("Штраф")), "Label3");
 }
 
 void TPenaltyContractInfoFrame::RefreshDebt()

@@ -1,6 +1,7 @@
 #pragma once
 // The main contracts window: the contract (or debtor) list with its filter panel, the
-// operations and the sale of the selected contract, the debt panel, and every command.
+// operations and the sale of the selected contract, the debt panel, and every command. Its
+// parts are defined in OrderView*.cpp, one file a part; the filter panel is TFilterPanel.
 
 #include <QDate>
 #include <QMainWindow>
@@ -10,14 +11,9 @@
 #include <memory>
 
 class QAction;
-class QButtonGroup;
 class QDialog;
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QRadioButton;
 class QSplitter;
 class QToolBar;
 
@@ -43,9 +39,8 @@ struct TMessageBoxes;
 class TBookForm;
 class TContractInfoFrame;
 class TDBGrid;
+class TFilterPanel;
 class THelpForm;
-
-class TDateEdit;
 
 class TViewContractsForm : public QMainWindow
 {
@@ -105,7 +100,7 @@ public:
     // Where an ended program goes instead of quitting (tests); default: QCoreApplication::exit(1).
     void SetTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
 
-    // Commands.
+    // Commands, made from one table (OrderViewActions.cpp).
     QAction* LockAppAct;
     QAction* ReloginAct;
     QAction* ReconnectAct;
@@ -155,44 +150,18 @@ public:
     QSplitter* MainSplitter;  // grids | filter panel
     QSplitter* GridsSplitter; // contracts | operations and sale
     QSplitter* DetailSplitter; // operations | sale
-    QWidget* InfoFramePlace;
     QToolBar* SpeedBar;
 
-    // Filter panel.
-    QGroupBox* FilterBox;
-    QCheckBox* FilterCheck;
-    QLabel* NumLabel;
-    QLineEdit* NumFilterEdit;
-    QLabel* FIOLabel;
-    QLineEdit* FIOFilterEdit;
-    QLabel* DateLabel;
-    TDateEdit* DateFilterEdit;
-    QLabel* AgentLabel;
-    QLineEdit* AgentFilterEdit;
-    QGroupBox* ContFilterGroup;
-    QButtonGroup* ContFilterButtons; // ids 0..4: Все, Открытые, Закрытые, Реализованные, Должники
-    QGroupBox* OffFilterGroup;
-    QButtonGroup* OffFilterButtons;  // ids 0..2: О, Н, Все
+    // The filter and the place of the debt panel, right of the grids.
+    TFilterPanel* Filter;
     QMenu* ContPopup;
     QMenu* OpsPopup;
 
-    // Handlers.
+    // The filter panel's changes: a field (fromStateGroup false) or the state of the contracts.
     void FilterChange(bool fromStateGroup);
     void FilterCheckClick();
     void OffFilterGroupClick();
 
-    // Editing commands: each runs the command of the same name of Commands().
-    virtual void CreateContractActExecute();
-    virtual void EditContractActExecute();
-    virtual void DeleteContractActExecute();
-    virtual void AddOpActExecute();
-    virtual void EditOpActExecute();
-    virtual void DeleteOpActExecute();
-    virtual void AddToSaleActExecute();
-    virtual void EditToSaleActExecute();
-    virtual void DeleteToSaleActExecute();
-    virtual void AddSaleActExecute();
-    virtual void EditSaleActExecute();
     // "Расчет процентов", "Залоги к реализации", "Другие" and "Общий отчет".
     void ShowPercReportExecute();
     void ShowDebitorsRepExecute();
@@ -206,7 +175,8 @@ public:
     // "Экспорт": the contracts grid to a spreadsheet.
     void Export2ExcelActExecute();
 
-    // The editing commands on the current lists (nullptr until the window is first shown).
+    // The editing commands on the current lists, which the editing actions run (nullptr until
+    // the window is first shown).
     TContractCommands* Commands() const { return commands_.get(); }
 
     // How the commands and report windows show their modal windows and message boxes (tests
@@ -225,42 +195,51 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* NewAction(const QString& name, const QString& caption, const QString& hint,
-                       const QList<QKeySequence>& keys, int tag);
+    // OrderViewActions.cpp: every command from one table.
     void BuildActions();
+
+    // OrderViewMenus.cpp: the menu bar, the tool bar, the column menus and the grids' commands.
     void BuildMenu();
     void BuildToolBar();
-    QWidget* BuildFilterPanel();
-    void BuildGrids(QWidget* left);
+    void BuildColumnMenus();
     void ConnectGrids();
+    void ShowColumnMenu(TDBGrid* grid, QMenu* menu, int visual, const QPoint& pos);
+
+    // OrderView.cpp: building, login and the shell commands, showing and closing.
+    void BuildGrids(QWidget* left);
     bool Login(bool atStart);
     void AfterLogin();
     void Terminate();
     void FormShow();
-    void RefreshDebt();
-    void UpdateContractLabels();
-    void ShowColumnMenu(TDBGrid* grid, QMenu* menu, int visual, const QPoint& pos);
     void ShowHelp();
     void ShowAbout();
     void ShowSettings();
+    void SaveLayout();
+    void RestoreLayout();
+    // An error of a lost connection: the details and the debt panel are emptied, and the user is
+    // told once for the action that found it, with the offer to connect again.
+    bool OnConnectionLost(const QString& text);
+
+    // OrderViewLists.cpp: the lists in the grids, the debtor mode, the debt panel.
+    TContracts* ContractList() const;
+    void BuildFilter();
+    void UnbindGrids();
+    void ContractRowChanged();
+    // The number and client of the current contract, without its debt.
+    void ContractRowShown();
+    void UpdateContractLabels();
+    void RefreshDebt();
+    void ClearDetails();
+
+    // OrderViewCommands.cpp: the editing commands' context, reports and export.
+    void UpdateEditContext();
+    int ShowModal(QDialog& dialog);
+
+    // OrderViewBackup.cpp.
     void StartAutoBackup();
     // Who makes the copy: the embedded engine's SYSDBA for a local file; on a server its
     // administrator, whose password is asked (never stored). False when the master declined.
     bool BackupCredentials(TAdminCredentials& admin);
-    void SaveLayout();
-    void RestoreLayout();
-    void UpdateEditContext();
-    int ShowModal(QDialog& dialog);
-    void BuildFilter();
-    void UnbindGrids();
-    void ContractRowChanged();
-    // An error of a lost connection: the details and the debt panel are emptied, and the user is
-    // told once for the action that found it, with the offer to connect again.
-    bool OnConnectionLost(const QString& text);
-    void ClearDetails();
-    // The number and client of the current contract, without its debt.
-    void ContractRowShown();
-    TContracts* ContractList() const;
 
     TMainDataMod& data_;
     bool loginAccepted_ = false;

@@ -289,7 +289,7 @@ TEST_F(ExportTest, TheWindowListsTheGridsTitlesAllTickedAndNothingTickedDisables
 TEST_F(ExportTest, TickedColumnsAreWrittenInGridOrderWhateverTheOrderTheyWereTickedIn)
 {
     ui::TViewContractsForm& w = Window(master_);
-    w.ContFilterButtons->button(0)->click(); // "Все"
+    w.Filter->ContFilterButtons->button(0)->click(); // "Все"
     // The user moved "Залог" to the front of the grid.
     ASSERT_TRUE(w.ContractsGrid->FixColumn(GridTitles().indexOf(QStringLiteral("Залог"))));
     ASSERT_EQ(GridTitles().front(), QStringLiteral("Залог"));
@@ -320,7 +320,7 @@ TEST_F(ExportTest, TickedColumnsAreWrittenInGridOrderWhateverTheOrderTheyWereTic
 TEST_F(ExportTest, EveryColumnHoldsWhatTheGridShowsAndTextsStayTexts)
 {
     ui::TViewContractsForm& w = Window(master_);
-    w.ContFilterButtons->button(0)->click(); // "Все"
+    w.Filter->ContFilterButtons->button(0)->click(); // "Все"
     chosen_ = Path(QStringLiteral("все.xlsx"));
     Export([](ui::TFConvert2Excel& f) { f.B_Ok->click(); });
     const TSheet sheet(chosen_);
@@ -351,7 +351,7 @@ TEST_F(ExportTest, EveryColumnHoldsWhatTheGridShowsAndTextsStayTexts)
 TEST_F(ExportTest, TheDebtorListsComputedColumnsAreExportedAsShown)
 {
     ui::TViewContractsForm& w = Window(master_);
-    w.ContFilterButtons->button(4)->click(); // "Должники"
+    w.Filter->ContFilterButtons->button(4)->click(); // "Должники"
     ASSERT_TRUE(w.DebtorsMode());
     ASSERT_GE(w.ContractsDS()->RecordCount(), 2);
     chosen_ = Path(QStringLiteral("должники.xlsx"));
@@ -374,7 +374,7 @@ TEST_F(ExportTest, TheDebtorListsComputedColumnsAreExportedAsShown)
 TEST_F(ExportTest, ExportLeavesTheGridOnItsRowAndReadsNoDetailAgain)
 {
     ui::TViewContractsForm& w = Window(master_);
-    w.ContFilterButtons->button(0)->click();
+    w.Filter->ContFilterButtons->button(0)->click();
     ASSERT_TRUE(w.ContractsDS()->Locate(QStringLiteral("CONTRACT_ID"), 3));
     const int recNo = w.ContractsDS()->RecNo();
     ASSERT_GT(recNo, 1);

@@ -82,7 +82,7 @@ protected:
             return reconnect_;
         };
         w_->SetMessageBoxes(boxes);
-        w_->ContFilterButtons->button(0)->click();
+        w_->Filter->ContFilterButtons->button(0)->click();
         ASSERT_EQ(w_->ContractsDS()->RecordCount(), 2);
     }
     void TearDown() override
@@ -170,7 +170,7 @@ TEST_F(LostConnectionTest, OneMessageNoOtherContractsFiguresAndAllBackAfterRecon
     w_->ReconnectAct->trigger();
     EXPECT_FALSE(w_->ConnectionLost());
     EXPECT_TRUE(program_->Errors.Texts.isEmpty()) << program_->Errors.Texts.join(QLatin1Char('\n')).toStdString();
-    w_->ContFilterButtons->button(0)->click();
+    w_->Filter->ContFilterButtons->button(0)->click();
     Select(502);
     ExpectTheCurrentContractShown(502, 1);
     Select(501);
@@ -186,7 +186,7 @@ TEST_F(LostConnectionTest, TheMessagesButtonConnectsAgain)
     ASSERT_EQ(lostTexts_.size(), 1);
     EXPECT_FALSE(w_->ConnectionLost());
     EXPECT_TRUE(program_->Errors.Texts.isEmpty()) << program_->Errors.Texts.join(QLatin1Char('\n')).toStdString();
-    w_->ContFilterButtons->button(0)->click();
+    w_->Filter->ContFilterButtons->button(0)->click();
     Select(502);
     ExpectTheCurrentContractShown(502, 1);
 }

@@ -11,6 +11,7 @@
 #include "ui/DBGrid.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/LoginDialog.h"
+#include "ui/FilterPanel.h"
 #include "ui/OrderView.h"
 #include "ui/SettingsForm.h"
 #include "reports/OpsReportUnit.h"
@@ -123,9 +124,9 @@ int main(int argc, char** argv)
     std::printf("login to list shown: %lld ms (%d contracts listed)\n", clock.elapsed(),
                 w.ContractsDS() ? w.ContractsDS()->RecordCount() : 0);
     clock.restart();
-    w.NumFilterEdit->setText(QStringLiteral("1"));
+    w.Filter->NumFilterEdit->setText(QStringLiteral("1"));
     std::printf("keystroke in a filter to refreshed list: %lld ms\n", clock.elapsed());
-    w.NumFilterEdit->clear();
+    w.Filter->NumFilterEdit->clear();
     Settle(800);
     SaveFramed(&w, out, QStringLiteral("main"));
 
@@ -139,13 +140,13 @@ int main(int argc, char** argv)
     Settle(800);
     SaveFramed(&w, out, QStringLiteral("main-maximised"));
 
-    w.ContFilterButtons->button(4)->click();
+    w.Filter->ContFilterButtons->button(4)->click();
     Settle(500);
     Save(&w, out, QStringLiteral("debtors"));
-    w.ContFilterButtons->button(3)->click();
+    w.Filter->ContFilterButtons->button(3)->click();
     Settle(500);
     Save(&w, out, QStringLiteral("sold"));
-    w.ContFilterButtons->button(1)->click();
+    w.Filter->ContFilterButtons->button(1)->click();
     w.showNormal();
     w.resize(746, 607);
     Settle(300);

@@ -7,6 +7,7 @@
 
 #include "shell/MainData.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/FilterPanel.h"
 #include "ui/OrderView.h"
 
 #include <QApplication>

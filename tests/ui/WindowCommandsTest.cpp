@@ -163,7 +163,7 @@ protected:
         }
     }
 
-    void ShowAllStates() { w_->ContFilterButtons->button(0)->click(); }
+    void ShowAllStates() { w_->Filter->ContFilterButtons->button(0)->click(); }
 
     // A contract of the first variant without operations, issued daysAgo days before today.
     void AddContract(int id, const QString& num, Money sum, int daysAgo)
@@ -201,7 +201,7 @@ protected:
     void DebtorModeWriteSequence()
     {
         ui::TViewContractsForm& w = *w_;
-        w.ContFilterButtons->button(4)->click();
+        w.Filter->ContFilterButtons->button(4)->click();
         ASSERT_EQ(w.ContractsDS(), w.VersionConfig()->Debitors()->DataSet());
         ASSERT_GE(w.ContractsDS()->RecordCount(), 4);
         ExpectPanelShowsTheRow("debtors shown");
@@ -552,7 +552,7 @@ TEST_F(WindowCommandsTest, ReportErrorsReachTheProgramsErrorDisplay)
 {
     ui::TViewContractsForm& w = Window(agent_);
     // No contract row: the window cannot read its contract, and is not shown.
-    QTest::keyClicks(w.NumFilterEdit, QStringLiteral("X"));
+    QTest::keyClicks(w.Filter->NumFilterEdit, QStringLiteral("X"));
     ASSERT_EQ(w.ContractsDS()->RecordCount(), 0);
     w.ShowPercReport->trigger();
     EXPECT_TRUE(shown_.isEmpty());

@@ -126,7 +126,7 @@ protected:
     }
     TContracts& Contracts() { return *Window().VersionConfig()->Contracts(); }
     TDataSet& Debitors() { return *Window().VersionConfig()->Debitors()->DataSet(); }
-    void ClickState(int id) { Window().ContFilterButtons->button(id)->click(); }
+    void ClickState(int id) { Window().Filter->ContFilterButtons->button(id)->click(); }
     QStringList Errors() const { return program_->Errors.Texts; }
 
     static TTestDatabase* db_;
@@ -143,7 +143,7 @@ TEST_F(WindowTest, AfterLoginOnlyOpenContractsAreListed)
 {
     ui::TViewContractsForm& w = Window();
     ASSERT_NE(w.VersionConfig(), nullptr);
-    EXPECT_EQ(w.ContFilterButtons->checkedId(), 1);
+    EXPECT_EQ(w.Filter->ContFilterButtons->checkedId(), 1);
     TDataSet* ds = w.ContractsDS();
     ASSERT_EQ(ds, Contracts().DataSet());
     ASSERT_GT(ds->RecordCount(), 0);
@@ -188,7 +188,7 @@ TEST_F(WindowTest, InDebtorModeTextFiltersChangeTheContractList)
     Window();
     ClickState(4);
     const int debtors = Debitors().RecordCount();
-    Type(Window().FIOFilterEdit, QStringLiteral("Ив"));
+    Type(Window().Filter->FIOFilterEdit, QStringLiteral("Ив"));
     EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CLIENT_NAME"))) << Contracts().FilterPart.toStdString();
     EXPECT_EQ(Window().ContractsDS(), &Debitors());
     EXPECT_EQ(Debitors().RecordCount(), debtors);
@@ -199,14 +199,14 @@ TEST_F(WindowTest, InDebtorModeTextFiltersChangeTheContractList)
 TEST_F(WindowTest, DateFilterCountsOnlyAWholeDate)
 {
     ui::TViewContractsForm& w = Window();
-    EXPECT_TRUE(w.DateFilterEdit->IsEmpty());
+    EXPECT_TRUE(w.Filter->DateFilterEdit->IsEmpty());
     EXPECT_FALSE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
-    Type(w.DateFilterEdit, QStringLiteral("1206"));
+    Type(w.Filter->DateFilterEdit, QStringLiteral("1206"));
     EXPECT_FALSE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
-    w.DateFilterEdit->SetDate(Today.addDays(-10));
+    w.Filter->DateFilterEdit->SetDate(Today.addDays(-10));
     EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
     EXPECT_GE(w.ContractsDS()->RecordCount(), 1); // the overpaid contract at least
-    w.DateFilterEdit->SetDate(QDate());
+    w.Filter->DateFilterEdit->SetDate(QDate());
     EXPECT_FALSE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_DATE")));
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
@@ -214,16 +214,16 @@ TEST_F(WindowTest, DateFilterCountsOnlyAWholeDate)
 TEST_F(WindowTest, FilterOffThenTypingANumberAppliesTheWholePanel)
 {
     ui::TViewContractsForm& w = Window();
-    w.FilterCheck->click();
-    EXPECT_FALSE(w.FilterCheck->isChecked());
+    w.Filter->FilterCheck->click();
+    EXPECT_FALSE(w.Filter->FilterCheck->isChecked());
     EXPECT_TRUE(Contracts().FilterPart.isEmpty());
-    EXPECT_FALSE(w.FIOFilterEdit->isEnabled());
-    EXPECT_FALSE(w.ContFilterGroup->isEnabled());
-    EXPECT_FALSE(w.AgentLabel->isEnabled());
-    EXPECT_TRUE(w.NumFilterEdit->isEnabled());
-    EXPECT_TRUE(w.OffFilterGroup->isEnabled());
+    EXPECT_FALSE(w.Filter->FIOFilterEdit->isEnabled());
+    EXPECT_FALSE(w.Filter->ContFilterGroup->isEnabled());
+    EXPECT_FALSE(w.Filter->AgentLabel->isEnabled());
+    EXPECT_TRUE(w.Filter->NumFilterEdit->isEnabled());
+    EXPECT_TRUE(w.Filter->OffFilterGroup->isEnabled());
 
-    Type(w.NumFilterEdit, QStringLiteral("П"));
+    Type(w.Filter->NumFilterEdit, QStringLiteral("П"));
     EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_NUM")));
     EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_STATE"))) << Contracts().FilterPart.toStdString();
 }
@@ -484,7 +484,7 @@ TEST_F(WindowTest, DebtPanelShowsTodaysFigures)
 TEST_F(WindowTest, DebtPanelShowsANegativePrincipal)
 {
     ui::TViewContractsForm& w = Window();
-    Type(w.NumFilterEdit, QStringLiteral("ПЕРЕПЛ"));
+    Type(w.Filter->NumFilterEdit, QStringLiteral("ПЕРЕПЛ"));
     ASSERT_EQ(w.ContractsDS()->RecordCount(), 1);
     ui::TContractInfoFrame* f = w.InfoFrame();
     const TwoSums d = Contracts().GetDebt(Today, 990001);
@@ -494,7 +494,7 @@ TEST_F(WindowTest, DebtPanelShowsANegativePrincipal)
     EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(d.Base() + d.Perc()));
     EXPECT_EQ(f->DBText2->text(), QStringLiteral("ПЕРЕПЛ-1"));
     // A filter that matches nothing: no error, nothing owed.
-    Type(w.NumFilterEdit, QStringLiteral("Я"));
+    Type(w.Filter->NumFilterEdit, QStringLiteral("Я"));
     EXPECT_EQ(w.ContractsDS()->RecordCount(), 0);
     EXPECT_EQ(f->TotalLabel->text(), TwoDecimals(0));
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
