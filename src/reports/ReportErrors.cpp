@@ -1,6 +1,6 @@
 #include "reports/ReportErrors.h"
 
-#include "data/Errors.h"
+#include "data/ErrorText.h"
 
 #include <QMessageBox>
 
@@ -21,27 +21,16 @@ TErrorSink SetReportErrorSink(TErrorSink sink)
     return old;
 }
 
-QString ReportErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Display();
-    } catch (const std::exception& e) {
-        return QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Exception: ");
-    }
-}
-
 void ShowReportError(QWidget* parent, std::exception_ptr error)
 {
-    const QString text = ReportErrorText(error);
+    const QString text = ExceptionText(error);
     if (Sink()) {
         Sink()(text);
         return;
     }
-    QMessageBox::critical(parent, QStringLiteral("Ошибка"), text);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
+    box.setDetailedText(ExceptionDetails(error));
+    box.exec();
 }
 
 } // namespace zalogar::report

@@ -1,6 +1,7 @@
 #pragma once
-// How a report window's command shows a failure: "ClassName: message" in a message box, after
-// which the window stays open. The program may route the texts to its own error display.
+// How a report window's command shows a failure: the program's text of it (data/ErrorText.h)
+// in a message box, after which the window stays open. The program may route the texts to its
+// own error display.
 
 #include <QString>
 
@@ -15,8 +16,6 @@ using TErrorSink = std::function<void(const QString& text)>;
 // Replaces where the texts go (empty: message boxes); returns the previous sink.
 TErrorSink SetReportErrorSink(TErrorSink sink);
 
-// "ClassName: message" of our exceptions, the text of others.
-QString ReportErrorText(std::exception_ptr error);
 void ShowReportError(QWidget* parent, std::exception_ptr error);
 
 // A slot that runs f and shows its failure instead of letting it unwind through Qt.

@@ -6,6 +6,8 @@
 // ever unwinds through Qt's signal machinery; TApplication::notify catches whatever an event
 // handler lets through. Both end in ShowCurrentException().
 
+#include "data/ErrorText.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -21,12 +23,9 @@ namespace zalogar::ui {
 // application's display name, which the toolkit would append to every window title.
 QString ApplicationTitle();
 
-// "ClassName: message" of an exception: our own classes by their ClassName(), others by
-// their type name; something that is no exception at all shows as "Exception: ". A database
-// error the program has words for, and a conflict, show as that one Russian sentence alone.
-QString ExceptionText(std::exception_ptr error);
-// What goes under "Подробности" for such an error: the server's own text; empty otherwise.
-QString ExceptionDetails(std::exception_ptr error);
+// The texts of an error (data/ErrorText.h), the same the report windows show.
+using zalogar::ExceptionDetails;
+using zalogar::ExceptionText;
 
 // Shows the text, with the details behind a "Подробности" button when there are any (or
 // hands the text to the installed sink).

@@ -5,10 +5,12 @@
 
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
+#include "reports/ReportErrors.h"
 
 #include <QRegularExpression>
 
 #include <functional>
+#include <stdexcept>
 
 namespace zalogar::test {
 namespace {
@@ -110,6 +112,32 @@ TEST_F(ErrorTextTest, ALostConnectionSaysToReconnectAndARefusedLoginStaysAsTheSe
     EXPECT_EQ(ui::ExceptionText(std::make_exception_ptr(login)),
               QStringLiteral("EDatabaseError: Your user name and password are not defined."));
     EXPECT_TRUE(ui::ExceptionDetails(std::make_exception_ptr(login)).isEmpty());
+}
+
+// A report window says what the program's error box says, for every kind of failure.
+TEST(ReportErrorText, IsTheProgramsText)
+{
+    QStringList shown;
+    const report::TErrorSink previous = report::SetReportErrorSink([&shown](const QString& text) { shown << text; });
+    const std::exception_ptr errors[] = {
+        std::make_exception_ptr(Exception(QStringLiteral("Нет данных"))),
+        std::make_exception_ptr(EExplained(QStringLiteral("Договор уже закрыт."), QStringLiteral("причина"))),
+        std::make_exception_ptr(EDatabaseError(QStringLiteral("Error reading data from the connection."), -902)),
+        std::make_exception_ptr(std::runtime_error("disk full")),
+        std::make_exception_ptr(42),
+    };
+    const QStringList expected = {
+        QStringLiteral("Exception: Нет данных"),
+        QStringLiteral("Договор уже закрыт."),
+        ui::ExceptionText(errors[2]),
+        QStringLiteral("runtime_error: disk full"),
+        QStringLiteral("Exception: "),
+    };
+    for (const std::exception_ptr& e : errors)
+        report::ShowReportError(nullptr, e);
+    report::SetReportErrorSink(previous);
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(expected[2].startsWith(QStringLiteral("Связь с сервером базы данных потеряна")));
 }
 
 } // namespace
