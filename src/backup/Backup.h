@@ -1,13 +1,16 @@
 #pragma once
 // Backup copies of the database in Firebird's own format: gbak's backup stream, compressed
-// with gzip (FILE.fbk.gz; "gzip -dc FILE | gbak -c stdin DB" restores it by hand).
+// with gzip (FILE.fbk.gz; "gzip -dc FILE | gbak -c stdin DB" restores it by hand), with a
+// record beside it (FILE.txt, BackupRecord.h) of what the database had then.
 //
-// The work runs in child processes (gbak, gzip): gbak serves the embedded engine for a local
-// file and the server for host:path alike. A server's password reaches gbak through the child's
-// ISC_USER/ISC_PASSWORD environment, never through its command line (which every user of the
-// machine can read). A copy is written as FILE.part and renamed only when both processes
-// succeeded, so a failed or cancelled copy never looks complete. A restore never writes over
-// an existing database.
+// A local database is copied by this process's embedded engine (its service manager), whose
+// stream goes through a pipe into gzip. A server database is copied either by the server itself
+// into its own folder (FILE is "host:path": the server's service, an uncompressed .fbk) or by
+// gbak over the network onto this computer. gbak and gzip run as child processes; a server's
+// password reaches gbak through the child's ISC_USER/ISC_PASSWORD environment, never through its
+// command line (which every user of the machine can read). A local copy is written as
+// FILE.part and renamed only when everything succeeded, so a failed or cancelled copy never
+// looks complete. A restore never writes over an existing database.
 
 #include "data/Schema.h"
 
@@ -18,6 +21,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
@@ -28,6 +32,9 @@
 namespace zalogar {
 
 class TDatabase;
+namespace backup {
+class TRecordTaker;
+}
 
 // What the running copy has got to: tables done of tables in all, the table at hand.
 struct TBackupProgress
@@ -37,6 +44,7 @@ struct TBackupProgress
     QString table;
     qint64 records = 0;       // of the table at hand, as gbak counts them (by ten thousand)
     bool compressing = false; // the tables are done, the copy is being compressed
+    bool recording = false;   // the copy is done, its record (rows and debts) is being taken
     int lines = 0;            // gbak's lines so far
 };
 
@@ -51,10 +59,15 @@ public:
     explicit TBackupJob(QObject* parent = nullptr);
     ~TBackupJob() override;
 
-    // database -> file (file must not exist; written as file.part).
-    void StartBackup(const QString& database, const QString& file, const TAdminCredentials& admin);
+    // database -> file (file must not exist; written as file.part), with the record of the
+    // database's rows and its debts on debtsDate (empty: today) beside it.
+    void StartBackup(const QString& database, const QString& file, const TAdminCredentials& admin,
+                     const QDate& debtsDate = {});
     // file -> a new database (a local target must not exist; written as target.part).
     void StartRestore(const QString& file, const QString& database, const TAdminCredentials& admin);
+    // Where the record of a copy made on the server goes (a local file; none when not set).
+    // A local copy's record is always beside it (backup::RecordPath).
+    void SetRecordFile(const QString& path) { recordFile_ = path; }
     void Cancel();
     bool Running() const { return running_; }
     Kind GetKind() const { return kind_; }
@@ -70,30 +83,50 @@ public:
     // The gbak and gzip the jobs run (the PATH's, or ZALOGAR_GBAK / ZALOGAR_GZIP when set).
     static QString GbakProgram();
     static QString GzipProgram();
+    // A copy's or database's name on a server ("host:path"): the server's service does the work.
+    static bool IsServerFile(const QString& name);
 
 signals:
     void ProgressChanged(const TBackupProgress& progress);
     void Finished(bool ok);
 
 private:
-    void Start(Kind kind, const QString& source, const QString& target, const TAdminCredentials& admin);
+    void Start(Kind kind, const QString& source, const QString& target, const TAdminCredentials& admin,
+               const QDate& debtsDate);
     void ReadGbak();
     void TakeLine(const QString& line);
     void ProcessEnded();
     void ServiceDone(const QString& error);
+    void StartRecord(const QString& database, const TAdminCredentials& admin, const QDate& debtsDate);
+    void StartLocalBackup(const TAdminCredentials& admin);
+    bool StartPendingRecord();
+    void ClosePipe();
     void Compressed();
+    void RecordDone();
+    void CopyDone();
+    void Complete();
+    QString RecordFile() const;
+    QString CancelledText() const;
     void Finish(const QString& error, const QString& details);
 
     Kind kind_ = Kind::Backup;
     QString source_;
     QString target_;
     QString part_; // what is being written: target + ".part"
-    QString raw_;  // a local database's uncompressed backup on its way to gzip
+    QString recordFile_;
+    QString serviceHost_; // the server doing the work of a copy on the server
     bool localTarget_ = true;
+    std::unique_ptr<QTemporaryDir> pipeDir_; // the pipe from the embedded service to gzip
+    int pipeReader_ = -1;
+    bool serviceOk_ = false;
+    bool gzipOk_ = false;
     std::unique_ptr<QProcess> gbak_;
     std::unique_ptr<QProcess> gzip_;
     std::thread worker_;
     std::atomic_bool stop_{false};
+    std::unique_ptr<backup::TRecordTaker> record_;
+    bool copyDone_ = false;
+    std::function<void()> startRecord_; // the record, once gbak has got into the server
     QByteArray pending_;
     QStringList gbakErrors_;
     bool running_ = false;
@@ -114,8 +147,10 @@ struct TDbSnapshot
     QByteArray debtsHash;     // SHA-1 of "id base perc" lines, first variant
     QByteArray penaltyDebtsHash; // SHA-1 of "id base perc penalty" lines, second variant
 
-    // Russian lines naming each difference (empty: the same).
-    static QStringList Differences(const TDbSnapshot& source, const TDbSnapshot& copy);
+    // Russian lines naming each difference (empty: the same); where names the source's side
+    // ("в базе", "при копировании").
+    static QStringList Differences(const TDbSnapshot& source, const TDbSnapshot& copy,
+                                   const QString& where = QStringLiteral("в базе"));
 };
 
 // A copy in the backup folder.
@@ -132,6 +167,8 @@ struct TVerifyResult
     TDbSnapshot copy;
     bool compared = false; // a source was given
     TDbSnapshot source;
+    bool recorded = false; // the copy has its record: compared with what the database had then
+    TDbSnapshot record;
     QStringList differences;
     bool Ok() const { return differences.isEmpty(); }
 };
@@ -141,20 +178,22 @@ class TBackup
 public:
     using TProgressFn = std::function<void(const TBackupProgress&)>;
 
-    // Counts every table's rows and computes both variants' debts on date.
-    static TDbSnapshot Snapshot(TDatabase& db, const QDate& date);
+    // Counts every table's rows and computes both variants' debts on date. A set stop ends it
+    // early with an Exception.
+    static TDbSnapshot Snapshot(TDatabase& db, const QDate& date, const std::atomic_bool* stop = nullptr);
 
     // Blocking forms of the jobs (the admin tool, the tests); raise EExplained on failure.
     static void Backup(const QString& database, const QString& file, const TAdminCredentials& admin,
-                       const TProgressFn& progress = {});
+                       const TProgressFn& progress = {}, const QDate& debtsDate = {});
     // Restores and then checks the new database: connects and takes its snapshot.
     static TDbSnapshot Restore(const QString& file, const QString& database, const TAdminCredentials& admin,
                                const QDate& date, const TProgressFn& progress = {});
     // Opens a database on an administrator's connection and takes its snapshot: a restored
     // database that does not open or read is an EExplained.
     static TDbSnapshot Check(const QString& database, const TAdminCredentials& admin, const QDate& date);
-    // Restores into a temporary local file, takes its snapshot and, when source is not
-    // empty, compares it with the source's; the temporary file is removed.
+    // Restores into a temporary local file and takes its snapshot; compares it with the
+    // copy's record when there is one, and with the source's on date when source is not
+    // empty. The temporary file is removed.
     static TVerifyResult Verify(const QString& file, const QString& source, const TAdminCredentials& admin,
                                 const QDate& date, const TProgressFn& progress = {});
 
@@ -164,7 +203,7 @@ public:
     static QString NewCopyPath(const QString& folder, const QDateTime& when);
     // True when the folder has no copy made within a day before now.
     static bool CopyDue(const QString& folder, const QDateTime& now);
-    // Removes all but the newest keep copies; returns the removed paths.
+    // Removes all but the newest keep copies (and their records); returns the removed paths.
     static QStringList Rotate(const QString& folder, int keep);
 
     // A new database file beside database (local path or host:path) named after the copy.

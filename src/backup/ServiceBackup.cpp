@@ -1,12 +1,17 @@
-// A local database's backup through the embedded engine's service manager, in this process.
-// The embedded engine opens a file for one process only, so a gbak of its own could not read
-// the database the program is working in; the service runs beside the program's connection.
+// gbak's work through an engine's service manager, from this process.
+//
+// A local database: the embedded engine opens a file for one process only, so a gbak of its
+// own could not read the database the program is working in; the service runs beside the
+// program's connection. A server database: the server itself reads the database and writes
+// the copy into its own folders, so nothing of the database crosses the network. The
+// password travels only in the service's attach block, never on a command line or in a log.
 
 #include "ServiceBackup.h"
 
 #include <ibase.h>
 
 #include <QByteArray>
+#include <QFile>
 
 #include <vector>
 
@@ -24,6 +29,13 @@ void Add(std::vector<char>& b, char tag, const QByteArray& value, int lengthByte
     b.insert(b.end(), value.begin(), value.end());
 }
 
+void AddInt(std::vector<char>& b, char tag, int value)
+{
+    b.push_back(tag);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
 QString StatusText(const ISC_STATUS* status)
 {
     QString text;
@@ -37,31 +49,31 @@ QString StatusText(const ISC_STATUS* status)
     return text;
 }
 
-} // namespace
+QByteArray PathBytes(const QString& host, const QString& path)
+{
+    // A server's path is its own: sent as the text it is, not as this machine's file name.
+    return host.isEmpty() ? QFile::encodeName(path) : path.toUtf8();
+}
 
-QString RunServiceBackup(const QString& database, const QString& file, const QString& user,
-                         const std::atomic_bool& cancel, const std::function<void(const QString&)>& line)
+QString Run(const QString& host, const TAdminCredentials& admin, const std::vector<char>& request,
+            const std::atomic_bool& cancel, const TServiceLine& line)
 {
     ISC_STATUS_ARRAY status{};
     isc_svc_handle svc = 0;
     std::vector<char> spb{isc_spb_version, isc_spb_current_version};
-    Add(spb, isc_spb_user_name, user.toUtf8(), 1);
-    char service[] = "service_mgr";
-    if (isc_service_attach(status, 0, service, &svc, static_cast<unsigned short>(spb.size()), spb.data()))
+    Add(spb, isc_spb_user_name, admin.user.toUtf8(), 1);
+    if (!host.isEmpty())
+        Add(spb, isc_spb_password, admin.password.toUtf8(), 1);
+    QByteArray service = host.isEmpty() ? QByteArray("service_mgr") : host.toUtf8() + ":service_mgr";
+    if (isc_service_attach(status, 0, service.data(), &svc, static_cast<unsigned short>(spb.size()), spb.data()))
         return StatusText(status);
-
-    std::vector<char> req{isc_action_svc_backup};
-    Add(req, isc_spb_dbname, QFile::encodeName(database), 2);
-    Add(req, isc_spb_bkp_file, QFile::encodeName(file), 2);
-    req.push_back(isc_spb_verbose);
-    req.push_back(isc_spb_options);
-    const int options = isc_spb_bkp_no_garbage_collect;
-    for (int i = 0; i < 4; ++i)
-        req.push_back(static_cast<char>((options >> (8 * i)) & 0xff));
     QString error;
-    if (isc_service_start(status, &svc, nullptr, static_cast<unsigned short>(req.size()), req.data())) {
+    if (isc_service_start(status, &svc, nullptr, static_cast<unsigned short>(request.size()),
+                          const_cast<char*>(request.data()))) {
         error = StatusText(status);
     } else {
+        // Each query waits at most a second for a line, so that a cancel is seen soon.
+        char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
         char items[] = {isc_info_svc_line};
         std::vector<char> buf(16384);
         for (;;) {
@@ -69,7 +81,7 @@ QString RunServiceBackup(const QString& database, const QString& file, const QSt
                 error = QStringLiteral("cancelled");
                 break;
             }
-            if (isc_service_query(status, &svc, nullptr, 0, nullptr, sizeof items, items,
+            if (isc_service_query(status, &svc, nullptr, sizeof send, send, sizeof items, items,
                                   static_cast<unsigned short>(buf.size()), buf.data())) {
                 error = StatusText(status);
                 break;
@@ -80,14 +92,41 @@ QString RunServiceBackup(const QString& database, const QString& file, const QSt
             ++p;
             const int len = static_cast<int>(isc_vax_integer(p, 2));
             p += 2;
-            if (len == 0)
-                break; // the service has finished
+            if (len == 0) {
+                if (p[0] == isc_info_svc_timeout)
+                    continue; // no line within the second; still running
+                break;        // the service has finished
+            }
             line(QString::fromLocal8Bit(p, len));
         }
     }
     ISC_STATUS_ARRAY detach{};
     isc_service_detach(detach, &svc);
     return error;
+}
+
+} // namespace
+
+QString RunServiceBackup(const QString& host, const QString& database, const QString& file,
+                         const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line)
+{
+    std::vector<char> req{isc_action_svc_backup};
+    Add(req, isc_spb_dbname, PathBytes(host, database), 2);
+    Add(req, isc_spb_bkp_file, PathBytes(host, file), 2);
+    req.push_back(isc_spb_verbose);
+    AddInt(req, isc_spb_options, isc_spb_bkp_no_garbage_collect);
+    return Run(host, admin, req, cancel, line);
+}
+
+QString RunServiceRestore(const QString& host, const QString& file, const QString& database,
+                          const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line)
+{
+    std::vector<char> req{isc_action_svc_restore};
+    Add(req, isc_spb_bkp_file, PathBytes(host, file), 2);
+    Add(req, isc_spb_dbname, PathBytes(host, database), 2);
+    req.push_back(isc_spb_verbose);
+    AddInt(req, isc_spb_options, isc_spb_res_create);
+    return Run(host, admin, req, cancel, line);
 }
 
 } // namespace zalogar::backup

@@ -1,7 +1,9 @@
 #pragma once
-// The embedded engine's backup service, run from this process (see ServiceBackup.cpp).
+// Firebird's backup service (see ServiceBackup.cpp): gbak's work done by an engine's service
+// manager, either this process's embedded engine or a server's.
 
-#include <QFile>
+#include "data/Schema.h"
+
 #include <QString>
 
 #include <atomic>
@@ -9,10 +11,17 @@
 
 namespace zalogar::backup {
 
-// Writes gbak's backup of the local database to file, handing each verbose line to line (on
-// the calling thread). Returns "" on success, "cancelled" once cancel was seen, else the
-// engine's error text.
-QString RunServiceBackup(const QString& database, const QString& file, const QString& user,
-                         const std::atomic_bool& cancel, const std::function<void(const QString&)>& line);
+using TServiceLine = std::function<void(const QString&)>;
+
+// Writes gbak's backup of database to file, handing each verbose line to line (on the calling
+// thread). host "" is this process's embedded engine (database and file are local); otherwise
+// the server on host does the work and both paths are its own. Returns "" on success,
+// "cancelled" once cancel was seen, else the engine's error text.
+QString RunServiceBackup(const QString& host, const QString& database, const QString& file,
+                         const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line);
+
+// Restores the backup file into a new database (the service refuses an existing one).
+QString RunServiceRestore(const QString& host, const QString& file, const QString& database,
+                          const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line);
 
 } // namespace zalogar::backup

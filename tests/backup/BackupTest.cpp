@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include "backup/Backup.h"
+#include "backup/BackupRecord.h"
 #include "data/Errors.h"
 #include "data/Schema.h"
 #include "demo/DemoSeed.h"
@@ -214,6 +215,68 @@ TEST_P(BackupTest, CancelledBackupLeavesNothing)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
 }
 
+// The record beside a copy keeps what the database had then: verify without the source
+// compares with it, a copy without one still verifies, an unreadable record is said.
+TEST(BackupRecord, VerifyWithoutTheSourceComparesWithTheRecord)
+{
+    auto src = Seeded(Kind::Embedded, 60);
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/record-XXXXXX"));
+    const QString file = dir.filePath(QStringLiteral("copy.fbk.gz"));
+    TBackup::Backup(src->Name(), file, src->Admin(), {}, kToday);
+    const QString record = backup::RecordPath(file);
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString made = QString::fromUtf8(f.readAll());
+    f.close();
+    const TDbSnapshot source = TBackup::Snapshot(src->Db(), kToday);
+    EXPECT_TRUE(made.contains(QStringLiteral("\nrows CONTRACTS %1\n").arg(source.rows.at(QStringLiteral("CONTRACTS"))))) << qPrintable(made);
+    EXPECT_TRUE(made.contains(QStringLiteral("\ndebts %1 %2\n").arg(source.contracts).arg(QString::fromLatin1(source.debtsHash)))) << qPrintable(made);
+    // The source moving on afterwards changes nothing of what the copy is compared with.
+    src->Db().Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('После копии')"));
+
+    auto changed = [&](const QString& from, const QString& to) {
+        QString text = made;
+        text.replace(from, to);
+        return text;
+    };
+    const QString places = QStringLiteral("rows PLACES %1").arg(source.rows.at(QStringLiteral("PLACES")));
+    struct TCase
+    {
+        const char* name;
+        std::optional<QString> record; // nullopt: none
+        bool recorded;
+        QString difference;            // "" = the same; "!" = the record does not read
+    };
+    const std::vector<TCase> cases = {
+        {"as made", made, true, QString()},
+        {"no record", std::nullopt, false, QString()},
+        {"a row more then", changed(places, QStringLiteral("rows PLACES %1").arg(source.rows.at(QStringLiteral("PLACES")) + 1)), true,
+         QStringLiteral("Таблица PLACES: при копировании %1 строк, в копии %2").arg(source.rows.at(QStringLiteral("PLACES")) + 1).arg(source.rows.at(QStringLiteral("PLACES")))},
+        {"other debts", changed(QString::fromLatin1(source.debtsHash), QStringLiteral("0").repeated(40)), true,
+         QStringLiteral("Долги договоров на 15.03.2026 не совпадают (договоров при копировании %1, в копии %1)").arg(source.contracts)},
+        {"garbage", QStringLiteral("not a record\n"), false, QStringLiteral("!")},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(record);
+        if (c.record) {
+            QFile out(record);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.record->toUtf8());
+        }
+        try {
+            const TVerifyResult r = TBackup::Verify(file, QString(), {}, QDate(2026, 6, 1));
+            EXPECT_NE(c.difference, QStringLiteral("!")) << c.name << ": an unreadable record passed";
+            EXPECT_EQ(r.recorded, c.recorded) << c.name;
+            EXPECT_FALSE(r.compared) << c.name;
+            EXPECT_EQ(r.copy.date, c.recorded ? kToday : QDate(2026, 6, 1)) << c.name;
+            EXPECT_EQ(r.differences, c.difference.isEmpty() ? QStringList() : QStringList{c.difference}) << c.name;
+        } catch (const EExplained& e) {
+            EXPECT_EQ(c.difference, QStringLiteral("!")) << c.name << ": " << qPrintable(e.Message());
+            EXPECT_EQ(e.Message(), QStringLiteral("Запись о копии \"%1\" не читается").arg(record)) << c.name;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BackupTest, ::testing::Values(Kind::Embedded, Kind::Server),
                          [](const auto& info) { return info.param == Kind::Server ? "Server" : "Embedded"; });
 
@@ -311,11 +374,17 @@ TEST(BackupFolder, ListsRotatesAndTellsWhenACopyIsDue)
     EXPECT_EQ(copies[1].size, 119);
     EXPECT_EQ(copies[20].made, start);
 
+    for (const TBackupCopy& c : TBackup::Copies(dir.path()))
+        QFile(backup::RecordPath(c.path)).open(QIODevice::WriteOnly);
     const QStringList removed = TBackup::Rotate(dir.path(), 14);
     EXPECT_EQ(removed.size(), 7);
+    for (const QString& r : removed)
+        EXPECT_FALSE(QFileInfo::exists(backup::RecordPath(r))) << qPrintable(r);
     copies = TBackup::Copies(dir.path());
     ASSERT_EQ(copies.size(), 14);
     EXPECT_EQ(copies.last().fileName, QStringLiteral("zalogar-20260108-093000.fbk.gz"));
+    for (const TBackupCopy& c : copies)
+        EXPECT_TRUE(QFileInfo::exists(backup::RecordPath(c.path))) << qPrintable(c.fileName);
     for (const char* foreign : {"mine.fbk.gz", "zalogar-2026.fbk.gz", "zalogar-20200101-000000.fbk.gz.part"})
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(foreign)))) << foreign;
 

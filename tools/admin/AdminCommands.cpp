@@ -2,6 +2,7 @@
 #include "DebtsCommand.h"
 
 #include "backup/Backup.h"
+#include "backup/BackupRecord.h"
 #include "data/Database.h"
 #include "demo/DemoSeed.h"
 #include "data/Errors.h"
@@ -380,9 +381,12 @@ int Backup(const QStringList& args, QTextStream& out, QTextStream& err)
     QElapsedTimer timer;
     timer.start();
     TBackup::Backup(p[0], p[1], admin, TerminalProgress(out));
-    out << QStringLiteral("Копия сделана за %1 с: %2 (%3)\n")
-               .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
-               .arg(p[1], Megabytes(QFileInfo(p[1]).size()));
+    if (TBackupJob::IsServerFile(p[1]))
+        out << QStringLiteral("Копия сделана сервером за %1 с: %2\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(p[1]);
+    else
+        out << QStringLiteral("Копия сделана за %1 с: %2 (%3)\n")
+                   .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                   .arg(p[1], Megabytes(QFileInfo(p[1]).size()));
     return kOk;
 }
 
@@ -421,13 +425,19 @@ int Verify(const QStringList& args, QTextStream& out, QTextStream& err)
     const TVerifyResult r = TBackup::Verify(file, source, admin, TClock::Today(), TerminalProgress(out));
     out << QStringLiteral("Копия восстанавливается и читается (%1 с):\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     PrintSnapshot(r.copy, out);
-    if (!r.compared)
-        return kOk;
+    if (!r.recorded)
+        out << QStringLiteral("Записи о копии (%1) нет: копия сравнивается только с базой, если она указана\n")
+                   .arg(backup::RecordPath(file));
     if (r.Ok()) {
-        out << QStringLiteral("Копия совпадает с базой %1: строки всех таблиц и долги всех договоров\n").arg(source);
+        if (r.recorded)
+            out << QStringLiteral("Копия совпадает с записью при её создании: строки всех таблиц и долги на %1\n")
+                       .arg(r.record.date.toString(QStringLiteral("dd.MM.yyyy")));
+        if (r.compared)
+            out << QStringLiteral("Копия совпадает с базой %1: строки всех таблиц и долги всех договоров\n").arg(source);
         return kOk;
     }
-    err << QStringLiteral("Ошибка: копия не совпадает с базой %1:\n").arg(source);
+    err << (r.compared ? QStringLiteral("Ошибка: копия не совпадает с базой %1:\n").arg(source)
+                       : QStringLiteral("Ошибка: копия не совпадает с записью при её создании:\n"));
     for (const QString& d : r.differences)
         err << "  " << d << "\n";
     return kFailed;
@@ -466,17 +476,22 @@ QString HelpText()
         "\n"
         "  zalogar2-admin backup ПУТЬ ФАЙЛ [--password-file ФАЙЛ] [--user АДМИН]\n"
         "      Резервная копия базы в формате gbak, сжатая gzip (обычно ФАЙЛ.fbk.gz).\n"
-        "      Копия базы на сервере тоже делается здесь и ложится на этот компьютер.\n"
-        "      Пока копия не готова, она пишется в ФАЙЛ.part.\n"
+        "      Пока копия не готова, она пишется в ФАЙЛ.part; рядом ложится ФАЙЛ.txt —\n"
+        "      запись о том, что было в базе (строки таблиц, долги на сегодня).\n"
+        "      ФАЙЛ вида сервер:путь (для базы на том же сервере) — копию делает сам\n"
+        "      сервер в свою папку, без сжатия (ФАЙЛ.fbk); иначе копия базы на сервере\n"
+        "      идёт по сети и ложится на этот компьютер.\n"
         "\n"
         "  zalogar2-admin restore ФАЙЛ ПУТЬ [--password-file ФАЙЛ] [--user АДМИН]\n"
         "      Восстанавливает копию в новую базу (существующая не перезаписывается),\n"
         "      затем открывает её и считает строки таблиц и долги договоров.\n"
+        "      ФАЙЛ вида сервер:путь — копия на сервере, её восстанавливает сам сервер.\n"
         "\n"
         "  zalogar2-admin verify ФАЙЛ [--source ПУТЬ] [--password-file ФАЙЛ] [--user АДМИН]\n"
-        "      Восстанавливает копию во временный файл и читает её; с --source сравнивает\n"
-        "      с базой строки каждой таблицы и долги всех договоров обоих вариантов на\n"
-        "      сегодня (код 1, если не совпадают).\n"
+        "      Восстанавливает копию во временный файл и читает её; сравнивает строки\n"
+        "      каждой таблицы и долги всех договоров обоих вариантов с записью о копии\n"
+        "      (ФАЙЛ.txt: что было в базе, когда копия делалась), а с --source — и с\n"
+        "      базой на сегодня (код 1, если не совпадают).\n"
         "\n") +
            DebtsHelpText() + QStringLiteral(
         "\n"
