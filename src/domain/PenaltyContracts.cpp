@@ -1,6 +1,5 @@
 #include "domain/PenaltyContracts.h"
 
-#include "data/Database.h"
 #include "data/Errors.h"
 
 namespace zalogar {
@@ -22,42 +21,36 @@ const QStringList kPenaltyOperationColumns = {
     QStringLiteral("OP_PENALTY_SUM"), QStringLiteral("OP_INFO"),     QStringLiteral("OP_DATE"),
 };
 
-const QString kContractsTable = QStringLiteral("PENALTY_CONTRACTS");
-const QString kInfoTable = QStringLiteral("ALLPENALTYCONTRACTS");
-const QString kDepositsTable = QStringLiteral("PENALTY_DEPOSITS");
-const QString kOperationsTable = QStringLiteral("PENALTY_OPERATIONS");
-
-// What the contract list and the debtor list of this variant share.
-const calc::Calculator& PenaltyCalc()
+std::unique_ptr<TContractInfo> NewPenaltyContractInfo(TDatabase* db)
 {
-    static const calc::PenaltyVariantCalc calc;
-    return calc;
-}
-
-// The penalty rate, shown after the deposit's own rate.
-const QString kPenaltyListColumns = QStringLiteral("D.PENALTY_PERC AS PENALTY_PERC, ");
-
-std::vector<std::pair<QString, QVariant>> WithPenaltyPerc(std::vector<std::pair<QString, QVariant>> values,
-                                                          TDBRecord& info)
-{
-    values.emplace_back(QStringLiteral("PENALTY_PERC"),
-                        BindValue(info.GetValue(QStringLiteral("PENALTY_PERC")), TColumnKind::Number));
-    return values;
-}
-
-QString PenaltyReadFailure()
-{
-    return QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("PenaltyContracts");
+    return std::make_unique<TPenaltyContractInfo>(db);
 }
 
 } // namespace
+
+const TContractVariant& PenaltyVariant()
+{
+    static const calc::PenaltyVariantCalc calc;
+    static const TContractVariant variant{
+        .contractsTable = QStringLiteral("PENALTY_CONTRACTS"),
+        .infoTable = QStringLiteral("ALLPENALTYCONTRACTS"),
+        .depositsTable = QStringLiteral("PENALTY_DEPOSITS"),
+        .operationsTable = QStringLiteral("PENALTY_OPERATIONS"),
+        .penaltyPercColumn = QStringLiteral("PENALTY_PERC"),
+        .penaltySumColumn = QStringLiteral("OP_PENALTY_SUM"),
+        .readFailure = QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("PenaltyContracts"),
+        .calculator = &calc,
+        .newContractInfo = &NewPenaltyContractInfo,
+    };
+    return variant;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Records
 
 TPenaltyContractInfo::TPenaltyContractInfo()
+    : TContractInfo(PenaltyVariant().infoTable, kPenaltyContractColumns, "TPenaltyContractInfo")
 {
-    SetTableName(kInfoTable);
 }
 
 TPenaltyContractInfo::TPenaltyContractInfo(TDatabase* db) : TPenaltyContractInfo()
@@ -65,32 +58,9 @@ TPenaltyContractInfo::TPenaltyContractInfo(TDatabase* db) : TPenaltyContractInfo
     SetDatabase(db);
 }
 
-QVariant& TPenaltyContractInfo::Value(int index)
-{
-    return TDBRecord::Value(ColumnName(index));
-}
-
-void TPenaltyContractInfo::SetValue(int index, const QVariant& value)
-{
-    TDBRecord::SetValue(ColumnName(index), value);
-}
-
-QString TPenaltyContractInfo::ColumnName(int index) const
-{
-    if (index < 0 || index >= kPenaltyContractColumns.size())
-        throw EAssertionFailed(QStringLiteral("TPenaltyContractInfo: нет поля с индексом %1").arg(index) +
-                               Z_INFO("PenaltyContracts"));
-    return kPenaltyContractColumns[index];
-}
-
-int TPenaltyContractInfo::ColumnCount() const
-{
-    return static_cast<int>(kPenaltyContractColumns.size());
-}
-
 TPenaltyOperationInfo::TPenaltyOperationInfo()
+    : TOperationInfo(PenaltyVariant().operationsTable, kPenaltyOperationColumns, "TPenaltyOperationInfo")
 {
-    SetTableName(kOperationsTable);
 }
 
 TPenaltyOperationInfo::TPenaltyOperationInfo(TDatabase* db) : TPenaltyOperationInfo()
@@ -98,64 +68,15 @@ TPenaltyOperationInfo::TPenaltyOperationInfo(TDatabase* db) : TPenaltyOperationI
     SetDatabase(db);
 }
 
-QString TPenaltyOperationInfo::ColumnName(int index) const
-{
-    if (index < 0 || index >= kPenaltyOperationColumns.size())
-        throw EAssertionFailed(QStringLiteral("TPenaltyOperationInfo: нет поля с индексом %1").arg(index) +
-                               Z_INFO("PenaltyContracts"));
-    return kPenaltyOperationColumns[index];
-}
-
-int TPenaltyOperationInfo::ColumnCount() const
-{
-    return static_cast<int>(kPenaltyOperationColumns.size());
-}
-
 // ---------------------------------------------------------------------------------------------
 // TPenaltyContracts
 
-TPenaltyContracts::TPenaltyContracts(TDatabase* db)
-    : TContracts(db, kContractsTable, kInfoTable, kDepositsTable, kOperationsTable)
+TPenaltyContracts::TPenaltyContracts(TDatabase* db) : TContracts(db, PenaltyVariant())
 {
     BuildList();
 }
 
 TPenaltyContracts::~TPenaltyContracts() = default;
-
-std::unique_ptr<TContractInfo> TPenaltyContracts::NewContractInfo() const
-{
-    return std::make_unique<TPenaltyContractInfo>(Database());
-}
-
-const calc::Calculator& TPenaltyContracts::Calculator() const
-{
-    return PenaltyCalc();
-}
-
-QString TPenaltyContracts::ListExtraColumns() const
-{
-    return kPenaltyListColumns;
-}
-
-std::vector<std::pair<QString, QVariant>> TPenaltyContracts::DepositValues(TDBRecord& info, int placeId) const
-{
-    return WithPenaltyPerc(TContracts::DepositValues(info, placeId), info);
-}
-
-QString TPenaltyContracts::PenaltySumColumn() const
-{
-    return QStringLiteral("OP_PENALTY_SUM");
-}
-
-QString TPenaltyContracts::PenaltyPercColumn(const QString& alias) const
-{
-    return alias + QStringLiteral("PENALTY_PERC");
-}
-
-QString TPenaltyContracts::ReadFailure() const
-{
-    return PenaltyReadFailure();
-}
 
 // ---------------------------------------------------------------------------------------------
 // TPenaltyOperations
@@ -195,48 +116,12 @@ void TPenaltyOperations::InstallDebtTexts()
 // ---------------------------------------------------------------------------------------------
 // TPenaltyDebitors
 
-TPenaltyDebitors::TPenaltyDebitors(TDatabase* db)
-    : TDebitors(db, kContractsTable, kInfoTable, kDepositsTable, kOperationsTable)
+TPenaltyDebitors::TPenaltyDebitors(TDatabase* db) : TDebitors(db, PenaltyVariant())
 {
     BuildDebitors();
 }
 
 TPenaltyDebitors::~TPenaltyDebitors() = default;
-
-std::unique_ptr<TContractInfo> TPenaltyDebitors::NewContractInfo() const
-{
-    return std::make_unique<TPenaltyContractInfo>(Database());
-}
-
-const calc::Calculator& TPenaltyDebitors::Calculator() const
-{
-    return PenaltyCalc();
-}
-
-QString TPenaltyDebitors::ListExtraColumns() const
-{
-    return kPenaltyListColumns;
-}
-
-std::vector<std::pair<QString, QVariant>> TPenaltyDebitors::DepositValues(TDBRecord& info, int placeId) const
-{
-    return WithPenaltyPerc(TDebitors::DepositValues(info, placeId), info);
-}
-
-QString TPenaltyDebitors::PenaltySumColumn() const
-{
-    return QStringLiteral("OP_PENALTY_SUM");
-}
-
-QString TPenaltyDebitors::PenaltyPercColumn(const QString& alias) const
-{
-    return alias + QStringLiteral("PENALTY_PERC");
-}
-
-QString TPenaltyDebitors::ReadFailure() const
-{
-    return PenaltyReadFailure();
-}
 
 QString TPenaltyDebitors::DebitorsColumns() const
 {

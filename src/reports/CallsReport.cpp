@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Debitors.h"
 #include "domain/MoneyText.h"
 #include "domain/calc/Calculator.h"
 #include "reports/engine/DataSource.h"

@@ -7,6 +7,7 @@
 #include "reports/PeriodListsData.h"
 
 #include "domain/Contracts.h"
+#include "domain/Sales.h"
 
 #include <QCheckBox>
 #include <QComboBox>

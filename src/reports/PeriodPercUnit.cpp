@@ -1,5 +1,6 @@
 // "Печать" of the two interest tabs of the period reports window.
 #include "domain/Contracts.h"
+#include "domain/Sales.h"
 #include "reports/PenaltyReportsUnit.h"
 #include "reports/PeriodPercData.h"
 

@@ -3,6 +3,7 @@
 #include "data/Errors.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Sales.h"
 #include "reports/ReportErrors.h"
 #include "reports/PeriodPercData.h"
 #include "reports/ReportPeriod.h"

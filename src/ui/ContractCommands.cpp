@@ -4,6 +4,8 @@
 #include "data/DataSetWrapper.h"
 #include "data/Errors.h"
 #include "domain/Contracts.h"
+#include "domain/Operations.h"
+#include "domain/Sales.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/DialogUtil.h"
 #include "ui/dialogs/OrderEditForm.h"

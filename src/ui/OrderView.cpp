@@ -5,6 +5,8 @@
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
 #include "domain/Contracts.h"
+#include "domain/Debitors.h"
+#include "domain/Operations.h"
 #include "reports/ReportErrors.h"
 #include "shell/MainData.h"
 #include "shell/Version.h"

@@ -2,6 +2,7 @@
 
 #include "data/Books.h"
 #include "domain/Contracts.h"
+#include "domain/Debitors.h"
 #include "reports/CounterPapersPreview.h"
 #include "reports/RepAncestorUnit.h"
 #include "reports/ToSaleReportUnit.h"

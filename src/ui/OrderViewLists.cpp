@@ -2,6 +2,9 @@
 
 #include "data/DataSet.h"
 #include "domain/Contracts.h"
+#include "domain/Debitors.h"
+#include "domain/Operations.h"
+#include "domain/Sales.h"
 #include "shell/Version.h"
 #include "ui/BookForm.h"
 #include "ui/ContractInfoFrame.h"

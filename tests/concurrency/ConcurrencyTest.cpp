@@ -10,6 +10,8 @@
 #include "data/Errors.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Operations.h"
+#include "domain/Sales.h"
 #include "ui/ErrorDisplay.h"
 
 #include <QSqlQuery>

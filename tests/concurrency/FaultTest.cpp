@@ -9,6 +9,8 @@
 #include "data/Schema.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Operations.h"
+#include "domain/Sales.h"
 #include "ui/ErrorDisplay.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Debitors.h"
 #include "domain/MoneyText.h"
 #include "reports/GeneralRepUnit.h"
 #include "reports/OpsReportUnit.h"

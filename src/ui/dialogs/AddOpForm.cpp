@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Operations.h"
 #include "domain/calc/Repayment.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"

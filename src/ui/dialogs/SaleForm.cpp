@@ -3,6 +3,7 @@
 #include "data/Books.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/Sales.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/dialogs/DialogParts.h"

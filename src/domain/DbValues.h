@@ -1,0 +1,32 @@
+#pragma once
+// Days, dates and sums between the database, the records and the calculation.
+
+#include "domain/calc/Calculator.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+namespace zalogar {
+
+using calc::Money;
+
+// Days of the calculation and the dates of the database. The zero date (30.12.1899) is what a
+// date look-up of a missing contract answers.
+calc::Day DayOf(const QDate& date);
+QDate DateOf(calc::Day day);
+QDate ZeroDate();
+
+// hundredths / 100 as a plain decimal number in its shortest form, with the locale's decimal
+// separator and no digit groups: 80000 -> "800", 1250 -> "12,5" (Russian), -5 -> "-0,05".
+QString PlainDecimal(Money hundredths);
+
+// A record value (a QDate, or the day.month.year text that Load leaves) as a date; invalid
+// when empty.
+QDate DateFromValue(const QVariant& v);
+// A sum in hundredths; 0 when empty.
+Money MoneyFromValue(const QVariant& v);
+// A database sum already divided by 100.00 in the select, back in hundredths.
+Money MoneyFromScaled(const QVariant& v);
+
+} // namespace zalogar
