@@ -360,12 +360,7 @@ void TAgents::SetRoles(const QString& login, bool master)
     TDatabase& admin = *admin_;
     TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kMasterRole, login);
     TFirebirdDialect::RevokeRoleFromAll(admin, TFirebirdDialect::kAgentRole, login);
-    if (master) {
-        admin.Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true)).finish();
-        admin.Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true)).finish();
-    } else {
-        admin.Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false)).finish();
-    }
+    TFirebirdDialect::GrantGroupRoles(admin, login, master);
 }
 
 void TAgents::BeforeStore(TRowChange& row)

@@ -184,48 +184,16 @@ const std::map<QString, int>& TDatabase::ColumnLengths(const QString& table)
     return columnLengths_.emplace(table, std::move(lengths)).first->second;
 }
 
-namespace {
-
-// RDB$FIELDS.RDB$FIELD_TYPE codes.
-TColumnKind KindOfFieldType(int type)
-{
-    switch (type) {
-    case 14: // CHAR
-    case 37: // VARCHAR
-        return TColumnKind::Text;
-    case 12:
-        return TColumnKind::Date;
-    case 35:
-        return TColumnKind::Timestamp;
-    case 13:
-        return TColumnKind::Time;
-    case 7:  // SMALLINT
-    case 8:  // INTEGER
-    case 10: // FLOAT
-    case 16: // BIGINT, NUMERIC, DECIMAL
-    case 27: // DOUBLE PRECISION
-        return TColumnKind::Number;
-    default:
-        return TColumnKind::Other;
-    }
-}
-
-} // namespace
-
 const std::map<QString, TColumnInfo>& TDatabase::Columns(const QString& table)
 {
     auto it = columns_.find(table);
     if (it != columns_.end())
         return it->second;
     std::map<QString, TColumnInfo> columns;
-    QSqlQuery q = Exec(QStringLiteral(
-                           "select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
-                           "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                           "where rf.RDB$RELATION_NAME = ?"),
-                       {table.toUpper()});
+    QSqlQuery q = Exec(TFirebirdDialect::ColumnsSql(), {table.toUpper()});
     while (q.next()) {
         TColumnInfo info;
-        info.kind = KindOfFieldType(q.value(1).toInt());
+        info.kind = TFirebirdDialect::ColumnKind(q.value(1).toInt());
         if (info.kind == TColumnKind::Text)
             info.length = q.value(2).toInt();
         columns[q.value(0).toString().trimmed()] = info;

@@ -39,7 +39,7 @@ public:
     {
     }
     QString ClassName() const override { return QStringLiteral("EDatabaseError"); }
-    // Firebird's SQLCODE, e.g. -803 for a unique key violation; 0 when not known.
+    // The server's SQLCODE (TFirebirdDialect names the ones the program reacts to); 0 when not known.
     int SqlCode() const noexcept { return sqlCode_; }
     const QString& NativeCode() const noexcept { return nativeCode_; }
 

@@ -9,6 +9,8 @@
 
 namespace zalogar {
 
+// --- Error codes ---------------------------------------------------------------------------------
+
 bool TFirebirdDialect::IsUniqueViolation(const EDatabaseError& e)
 {
     return e.SqlCode() == kUniqueViolation;
@@ -82,15 +84,16 @@ QString TFirebirdDialect::UserMessage(const EDatabaseError& e)
     return {};
 }
 
-QString TFirebirdDialect::LockRowSql(const QString& table, const QString& keyColumn)
-{
-    return QStringLiteral("select ") + keyColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
-           keyColumn + QStringLiteral(" = ? with lock");
-}
+// --- Logins, users and roles -----------------------------------------------------------------
 
 QString TFirebirdDialect::ServerUserName(const QString& login)
 {
     return login.toUpper();
+}
+
+bool TFirebirdDialect::IsAdminLogin(const QString& login)
+{
+    return ServerUserName(login) == kAdminLogin;
 }
 
 QString TFirebirdDialect::QuoteLogin(const QString& login)
@@ -196,6 +199,38 @@ QString TFirebirdDialect::RoleGrantorsSql()
                           "where RDB$PRIVILEGE = 'M' and RDB$USER = ? and RDB$RELATION_NAME = ?");
 }
 
+QString TFirebirdDialect::UserRolesSql()
+{
+    return QStringLiteral("select RDB$RELATION_NAME\n"
+                          "from RDB$USER_PRIVILEGES\n"
+                          "where RDB$PRIVILEGE='M'\n"
+                          " and RDB$USER=:Usr_N");
+}
+
+QString TFirebirdDialect::UserRole(TDatabase& db, const QString& login)
+{
+    if (IsAdminLogin(login))
+        return {};
+    QSqlQuery q = db.ExecNamed(UserRolesSql(), {{QStringLiteral("Usr_N"), ServerUserName(login)}});
+    QString role = kAgentRole;
+    while (q.next()) {
+        if (q.value(0).toString().trimmed() == kMasterRole) {
+            role = kMasterRole;
+            break;
+        }
+    }
+    q.finish();
+    return role;
+}
+
+void TFirebirdDialect::GrantGroupRoles(TDatabase& admin, const QString& login, bool master)
+{
+    const QString what = QStringLiteral("Не удалось выдать роль пользователю \"%1\"").arg(ServerUserName(login));
+    ExecAdminStatement(admin, GrantRoleSql(kAgentRole, login, master), what);
+    if (master)
+        ExecAdminStatement(admin, GrantRoleSql(kMasterRole, login, true), what);
+}
+
 void TFirebirdDialect::RevokeRoleFromAll(TDatabase& admin, const QString& role, const QString& login)
 {
     CheckLogin(login);
@@ -206,32 +241,6 @@ void TFirebirdDialect::RevokeRoleFromAll(TDatabase& admin, const QString& role, 
     q.finish();
     for (const QString& grantor : grantors)
         admin.Exec(RevokeRoleGrantedBySql(role, login, grantor)).finish();
-}
-
-QString TFirebirdDialect::NextContractIdSql()
-{
-    return QStringLiteral("select ID from SP_GEN_CONTRACTS_ID");
-}
-
-QString TFirebirdDialect::UserRolesSql()
-{
-    return QStringLiteral("select RDB$RELATION_NAME\n"
-                          "from RDB$USER_PRIVILEGES\n"
-                          "where RDB$PRIVILEGE='M'\n"
-                          " and RDB$USER=:Usr_N");
-}
-
-QString TFirebirdDialect::ReserveGeneratorSql(const QString& generator, int count)
-{
-    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(count);
-}
-
-int TFirebirdDialect::NextContractId(TDatabase& db)
-{
-    const QVariant id = db.Scalar(NextContractIdSql());
-    if (!id.isValid())
-        throw EDatabaseError(QStringLiteral("SP_GEN_CONTRACTS_ID не вернула номер") + Z_INFO("FirebirdDialect"), 0);
-    return id.toInt();
 }
 
 bool TFirebirdDialect::UserExists(TDatabase& db, const QString& login)
@@ -273,6 +282,66 @@ void TFirebirdDialect::ExecAdminStatement(TDatabase& db, const QString& sql, con
         db.Commit();
 }
 
+// --- Generators and procedures ---------------------------------------------------------------
+
+QString TFirebirdDialect::NextContractIdSql()
+{
+    return QStringLiteral("select ID from SP_GEN_CONTRACTS_ID");
+}
+
+
+int TFirebirdDialect::NextContractId(TDatabase& db)
+{
+    const QVariant id = db.Scalar(NextContractIdSql());
+    if (!id.isValid())
+        throw EDatabaseError(QStringLiteral("SP_GEN_CONTRACTS_ID не вернула номер") + Z_INFO("FirebirdDialect"), 0);
+    return id.toInt();
+}
+
+QString TFirebirdDialect::ReserveGeneratorSql(const QString& generator, int count)
+{
+    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(count);
+}
+
+// --- System catalog --------------------------------------------------------------------------
+
+QString TFirebirdDialect::ColumnsSql()
+{
+    return QStringLiteral("select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
+                          "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                          "where rf.RDB$RELATION_NAME = ?");
+}
+
+TColumnKind TFirebirdDialect::ColumnKind(int fieldType)
+{
+    switch (fieldType) {
+    case 14: // CHAR
+    case 37: // VARCHAR
+        return TColumnKind::Text;
+    case 12:
+        return TColumnKind::Date;
+    case 35:
+        return TColumnKind::Timestamp;
+    case 13:
+        return TColumnKind::Time;
+    case 7:  // SMALLINT
+    case 8:  // INTEGER
+    case 10: // FLOAT
+    case 16: // BIGINT, NUMERIC, DECIMAL
+    case 27: // DOUBLE PRECISION
+        return TColumnKind::Number;
+    default:
+        return TColumnKind::Other;
+    }
+}
+
+bool TFirebirdDialect::TableExists(TDatabase& db, const QString& table)
+{
+    const QVariant n =
+        db.Scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
+    return n.toInt() > 0;
+}
+
 void TFirebirdDialect::RefreshIndexStatistics(TDatabase& db)
 {
     QStringList names;
@@ -286,6 +355,23 @@ void TFirebirdDialect::RefreshIndexStatistics(TDatabase& db)
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         db.Exec(QStringLiteral("SET STATISTICS INDEX \"") + quoted + QLatin1Char('"')).finish();
     }
+}
+
+// --- Statements ------------------------------------------------------------------------------
+
+QString TFirebirdDialect::LockRowSql(const QString& table, const QString& keyColumn)
+{
+    return QStringLiteral("select ") + keyColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
+           keyColumn + QStringLiteral(" = ? with lock");
+}
+
+QString TFirebirdDialect::CreateDatabaseSql(const QString& name, const QString& user, const QString& password)
+{
+    QString sql = QStringLiteral("CREATE DATABASE ") + QuoteLiteral(name) + QStringLiteral(" USER ")
+                  + QuoteLiteral(user);
+    if (!password.isEmpty())
+        sql += QStringLiteral(" PASSWORD ") + QuoteLiteral(password);
+    return sql + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL");
 }
 
 } // namespace zalogar

@@ -14,23 +14,17 @@ namespace zalogar {
 
 class TDatabase;
 class EDatabaseError;
+enum class TColumnKind;
 
 class TFirebirdDialect
 {
 public:
+    // --- Error codes ---------------------------------------------------------------------
+
     // SQLCODE of a violated unique or primary key.
     static constexpr int kUniqueViolation = -803;
     // SQLCODE of a refused privilege ("no permission for ... access").
     static constexpr int kNoPermission = -551;
-
-    static inline const QString kAgentRole = QStringLiteral("AGENTROLE");
-    static inline const QString kMasterRole = QStringLiteral("MASTERROLE");
-    static inline const QString kAdminLogin = QStringLiteral("SYSDBA");
-    // Firebird 3 identifiers (user names among them) have at most 31 bytes in UTF-8: 31 Latin
-    // letters, but only 15 Cyrillic ones. A longer user name in a connection request brings
-    // the 3.0 server down, so it must never reach the server.
-    static constexpr int kMaxLoginLength = 31;
-
     // SQLCODE of a deadlock, an update conflict or a lock conflict with another transaction.
     static constexpr int kUpdateConflict = -913;
     // SQLCODE of a failed connection: the network, the server gone, a refused login.
@@ -48,9 +42,16 @@ public:
     // What the user is told about a database error: one Russian sentence saying what happened
     // and what to do. Empty for an error the program has no words of its own for.
     static QString UserMessage(const EDatabaseError& e);
-    // "select KEY from TABLE where KEY = ? with lock": takes the row for the transaction, waiting
-    // for a writer that holds it.
-    static QString LockRowSql(const QString& table, const QString& keyColumn);
+
+    // --- Logins, users and roles ---------------------------------------------------------
+
+    static inline const QString kAgentRole = QStringLiteral("AGENTROLE");
+    static inline const QString kMasterRole = QStringLiteral("MASTERROLE");
+    static inline const QString kAdminLogin = QStringLiteral("SYSDBA");
+    // Firebird 3 identifiers (user names among them) have at most 31 bytes in UTF-8: 31 Latin
+    // letters, but only 15 Cyrillic ones. A longer user name in a connection request brings
+    // the 3.0 server down, so it must never reach the server.
+    static constexpr int kMaxLoginLength = 31;
 
     // "LOGIN" as the server sees it: upper-cased, double-quoted, inner quotes doubled.
     static QString QuoteLogin(const QString& login);
@@ -59,6 +60,8 @@ public:
     // The user name the server knows for a login: user names compare without regard to case,
     // and the program creates them upper-cased.
     static QString ServerUserName(const QString& login);
+    // Whether the login is the server's administrator (who logs in without a role).
+    static bool IsAdminLogin(const QString& login);
     // Raises zalogar::Exception when the login cannot be a server user name
     // (empty, more than kMaxLoginLength bytes as the server stores it, control characters).
     static void CheckLogin(const QString& login);
@@ -81,24 +84,21 @@ public:
     static QString RevokeRoleGrantedBySql(const QString& role, const QString& login, const QString& grantor);
     // The users who granted a role to a user: parameters the user name upper-cased, the role.
     static QString RoleGrantorsSql();
+    // The roles held by a user: parameter :Usr_N, the user name upper-cased.
+    static QString UserRolesSql();
+
+    // The role a login works under: none for the administrator, kMasterRole for a user granted
+    // it, else kAgentRole.
+    static QString UserRole(TDatabase& db, const QString& login);
+    // Grants the roles of an agents' group on an administrator's connection (inside its
+    // transaction when one is open): masters get both roles with the admin option, so that they
+    // may manage agents; agents get kAgentRole alone.
+    static void GrantGroupRoles(TDatabase& admin, const QString& login, bool master);
     // Revokes the role from the login whoever granted it, on an administrator's connection
     // (inside its transaction when one is open).
     static void RevokeRoleFromAll(TDatabase& admin, const QString& role, const QString& login);
-
-    // "select ID from SP_GEN_CONTRACTS_ID".
-    static QString NextContractIdSql();
-    // The roles held by a user: parameter :Usr_N, the user name upper-cased.
-    static QString UserRolesSql();
-    // Reserves count values of a generator at once; the statement returns the last one.
-    static QString ReserveGeneratorSql(const QString& generator, int count);
-
-    // Runs SP_GEN_CONTRACTS_ID on db.
-    static int NextContractId(TDatabase& db);
     // True when a server user with this login exists (SEC$USERS, read on an administrator's
     // connection to any database of the server).
-    // Asks the server to recompute the selectivity of every index; needed after a bulk load,
-    // since the figures of an index are those of the day it was made.
-    static void RefreshIndexStatistics(TDatabase& db);
     static bool UserExists(TDatabase& db, const QString& login);
     // Drops the server user when there is one; returns whether it existed. Runs in a
     // transaction of its own: a failed user statement would otherwise leave one open.
@@ -106,6 +106,36 @@ public:
     // Runs a user or role statement (whose text may hold a password) in a transaction of its
     // own; the error names what failed but never repeats the statement.
     static void ExecAdminStatement(TDatabase& db, const QString& sql, const QString& what);
+
+    // --- Generators and procedures -------------------------------------------------------
+
+    // "select ID from SP_GEN_CONTRACTS_ID".
+    static QString NextContractIdSql();
+    // Runs SP_GEN_CONTRACTS_ID on db.
+    static int NextContractId(TDatabase& db);
+    // Reserves count values of a generator at once; the statement returns the last one.
+    static QString ReserveGeneratorSql(const QString& generator, int count);
+
+    // --- System catalog ------------------------------------------------------------------
+
+    // The columns of a table: name, field type code, character length; parameter the table
+    // name upper-cased.
+    static QString ColumnsSql();
+    // What a field type code of ColumnsSql holds.
+    static TColumnKind ColumnKind(int fieldType);
+    static bool TableExists(TDatabase& db, const QString& table);
+    // Asks the server to recompute the selectivity of every index; needed after a bulk load,
+    // since the figures of an index are those of the day it was made.
+    static void RefreshIndexStatistics(TDatabase& db);
+
+    // --- Statements ----------------------------------------------------------------------
+
+    // "select KEY from TABLE where KEY = ? with lock": takes the row for the transaction, waiting
+    // for a writer that holds it.
+    static QString LockRowSql(const QString& table, const QString& keyColumn);
+    // "CREATE DATABASE 'name' USER 'user' [PASSWORD 'password'] ...": a new database in the
+    // program's page size and character set. The user is the connecting form (ConnectUserName).
+    static QString CreateDatabaseSql(const QString& name, const QString& user, const QString& password);
 };
 
 } // namespace zalogar

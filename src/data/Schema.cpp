@@ -61,13 +61,6 @@ void ExecRaw(TDatabase& db, const QString& sql)
     }
 }
 
-bool TableExists(TDatabase& db, const QString& table)
-{
-    const QVariant n = db.Scalar(
-        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
-    return n.toInt() > 0;
-}
-
 } // namespace
 
 QString TSchema::DefaultSqlDir()
@@ -201,13 +194,9 @@ void TSchema::CreateEmptyDatabase(const QString& name, const TAdminCredentials& 
         if (QFileInfo::exists(name))
             throw Exception(QStringLiteral("Файл \"%1\" уже существует").arg(name) + Z_INFO(kModule));
     }
-    QString sql = QStringLiteral("CREATE DATABASE ") + TFirebirdDialect::QuoteLiteral(name)
-                  + QStringLiteral(" USER ")
-                  + TFirebirdDialect::QuoteLiteral(TFirebirdDialect::ConnectUserName(admin.user));
-    if (!admin.password.isEmpty())
-        sql += QStringLiteral(" PASSWORD ") + TFirebirdDialect::QuoteLiteral(admin.password);
-    sql += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL");
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text =
+        TFirebirdDialect::CreateDatabaseSql(name, TFirebirdDialect::ConnectUserName(admin.user), admin.password)
+            .toUtf8();
 
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -273,7 +262,7 @@ void TSchema::CreateDatabase(const QString& name, const TAdminCredentials& admin
 
 int TSchema::Version(TDatabase& db)
 {
-    if (!TableExists(db, QStringLiteral("SCHEMA_VERSION")))
+    if (!TFirebirdDialect::TableExists(db, QStringLiteral("SCHEMA_VERSION")))
         return 0;
     return db.Scalar(QStringLiteral("SELECT COALESCE(MAX(VERSION), 0) FROM SCHEMA_VERSION")).toInt();
 }
@@ -371,16 +360,7 @@ int TSchema::AddAgent(TDatabase& db, const TNewAgent& agent, bool createServerUs
                 {agent.name, login, agent.groupId});
         const int id = db.Scalar(QStringLiteral("SELECT MAX(AGENT_ID) FROM AGENTS WHERE AGENT_LOGIN = ?"), {login})
                            .toInt();
-        const QString what = QStringLiteral("Не удалось выдать роль пользователю \"%1\"").arg(login);
-        if (agent.groupId != 0) {
-            TFirebirdDialect::ExecAdminStatement(
-                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, true), what);
-            TFirebirdDialect::ExecAdminStatement(
-                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true), what);
-        } else {
-            TFirebirdDialect::ExecAdminStatement(
-                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, false), what);
-        }
+        TFirebirdDialect::GrantGroupRoles(db, login, agent.groupId != 0);
         tr.Commit();
         return id;
     } catch (...) {

@@ -267,9 +267,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         throw Exception(QStringLiteral("Число договоров должно быть больше нуля") + Z_INFO(kModule));
     if (!o.endDate.isValid() || o.years < 1)
         throw Exception(QStringLiteral("Неверный период демонстрационных данных") + Z_INFO(kModule));
-    const int existing = db.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONTRACTS) + "
-                                                  "(SELECT COUNT(*) FROM PENALTY_CONTRACTS) FROM RDB$DATABASE"))
-                             .toInt();
+    const int existing = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTRACTS")).toInt() +
+                         db.Scalar(QStringLiteral("SELECT COUNT(*) FROM PENALTY_CONTRACTS")).toInt();
     if (existing > 0)
         throw Exception(QStringLiteral("В базе уже есть договоры (%1); демонстрационные данные "
                                        "записываются только в базу без договоров")
@@ -318,13 +317,7 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             const qint64 id = Reserve(db, QStringLiteral("GEN_AGENTS_ID"), 1);
             ins.Run({id, QString::fromUtf8(a.name), login, a.group});
             // The roles the agents' book would grant; the server users themselves are not made.
-            const bool master = a.group != 0;
-            const QString what = QStringLiteral("Не удалось выдать роль агенту %1").arg(login);
-            TFirebirdDialect::ExecAdminStatement(
-                db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kAgentRole, login, master), what);
-            if (master)
-                TFirebirdDialect::ExecAdminStatement(
-                    db, TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, login, true), what);
+            TFirebirdDialect::GrantGroupRoles(db, login, a.group != 0);
             agentIds.push_back(static_cast<int>(id));
             ++r.agents;
         }

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QStandardPaths>
 
 namespace zalogar {
@@ -62,24 +61,12 @@ void TMainDataMod::BeforeLogin()
 
 QString TMainDataMod::DeriveRole(const QString& login)
 {
-    if (TFirebirdDialect::ServerUserName(login) == TFirebirdDialect::kAdminLogin)
-        return {};
-    QSqlQuery q = ZalogarDb.ExecNamed(TFirebirdDialect::UserRolesSql(),
-                                      {{QStringLiteral("Usr_N"), TFirebirdDialect::ServerUserName(login)}});
-    QString role = TFirebirdDialect::kAgentRole;
-    while (q.next()) {
-        if (q.value(0).toString().trimmed() == TFirebirdDialect::kMasterRole) {
-            role = TFirebirdDialect::kMasterRole;
-            break;
-        }
-    }
-    q.finish();
-    return role;
+    return TFirebirdDialect::UserRole(ZalogarDb, login);
 }
 
 void TMainDataMod::CheckAgent(const QString& login)
 {
-    if (TFirebirdDialect::ServerUserName(login) == TFirebirdDialect::kAdminLogin)
+    if (TFirebirdDialect::IsAdminLogin(login))
         return;
     const QString refusal =
         QStringLiteral("Пользователь \"%1\" не является агентом этой базы данных: войти могут только агенты "
@@ -122,7 +109,7 @@ void TMainDataMod::LoginCheck(const QString& login, const QString& password)
         ZalogarDb.Connect();
         CheckAgent(login);
         // SYSDBA (no role) and masters may upgrade the database; agents ask one of them.
-        TSchema::CheckVersion(ZalogarDb, role != QLatin1String("AGENTROLE"));
+        TSchema::CheckVersion(ZalogarDb, role != TFirebirdDialect::kAgentRole);
     } catch (...) {
         ZalogarDb.Disconnect();
         throw;

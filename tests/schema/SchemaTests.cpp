@@ -740,6 +740,14 @@ TEST(FirebirdDialect, LoginsAndPasswordsEnterStatementsQuoted)
          QStringLiteral("GRANT MASTERROLE TO \"M\" WITH ADMIN OPTION")},
         {"revoke", TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, QStringLiteral("m")),
          QStringLiteral("REVOKE AGENTROLE FROM \"M\"")},
+        {"create database, quotes doubled",
+         TFirebirdDialect::CreateDatabaseSql(QStringLiteral("/d/o'k.fdb"), QStringLiteral("\"SYSDBA\""), QStringLiteral("p'w")),
+         QStringLiteral("CREATE DATABASE '/d/o''k.fdb' USER '\"SYSDBA\"' PASSWORD 'p''w' "
+                        "PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL")},
+        {"create database without a password (embedded)",
+         TFirebirdDialect::CreateDatabaseSql(QStringLiteral("/d/a.fdb"), QStringLiteral("\"SYSDBA\""), QString()),
+         QStringLiteral("CREATE DATABASE '/d/a.fdb' USER '\"SYSDBA\"' "
+                        "PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

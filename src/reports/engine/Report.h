@@ -29,7 +29,7 @@ public:
     // Lays out the pages, with a progress window when the template asks for one;
     // false when the user cancelled (the pages of an earlier preparation are kept then).
     bool Prepare(QWidget* parent = nullptr);
-    // The same without any window; progress may cancel by returning false.
+    // The same without any window; progress answers false to cancel.
     bool PrepareQuietly(std::function<bool(int)> progress = {});
 
     bool IsPrepared() const { return prepared_.has_value(); }

@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/DataSetWrapper.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "ui/DateEdit.h"
@@ -279,7 +280,7 @@ void TOrderEditForm::SaveContract()
             addedId = rec->GetValue(QStringLiteral("CONTRACT_ID")).toInt();
         }
     } catch (const EDatabaseError& e) {
-        if (e.SqlCode() != -803)
+        if (!TFirebirdDialect::IsUniqueViolation(e))
             throw;
         rec.reset();
         NumEdit->setFocus();
