@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
   xvfb xauth openbox poppler-utils unzip
+  pigz
 )
 
 missing=()

@@ -147,6 +147,9 @@ TDbSnapshot TBackup::Check(const QString& database, const TAdminCredentials& adm
 TVerifyResult TBackup::Verify(const QString& file, const QString& source, const TAdminCredentials& admin,
                               const QDate& date, const TProgressFn& progress)
 {
+    if (TBackupJob::IsServerFile(file))
+        throw EExplained(QStringLiteral("Копию на сервере \"%1\" проверяет её восстановление в новую базу на сервере")
+                             .arg(file));
     TVerifyResult r;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zalogar-verify-XXXXXX"));
     if (!dir.isValid())
@@ -201,6 +204,58 @@ QList<TBackupCopy> TBackup::Copies(const QString& folder)
         return a.fileName.size() != b.fileName.size() ? a.fileName.size() > b.fileName.size() : a.fileName > b.fileName;
     });
     return out;
+}
+
+QList<TBackupCopy> TBackup::ServerCopies(const QString& folder)
+{
+    static const QRegularExpression name(QStringLiteral("^zalogar-(\\d{8}-\\d{6})(?:-\\d+)?\\.fbk\\.txt$"));
+    QList<TBackupCopy> out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*.fbk.txt")}, QDir::Files, QDir::Name)) {
+        const auto m = name.match(f.fileName());
+        if (!m.hasMatch())
+            continue;
+        TBackupCopy c;
+        try {
+            backup::ReadRecord(f.absoluteFilePath(), &c.path);
+        } catch (const Exception&) {
+            continue; // not a record of ours
+        }
+        if (c.path.isEmpty())
+            continue;
+        c.fileName = c.path.mid(c.path.lastIndexOf(QLatin1Char('/')) + 1);
+        c.made = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        c.size = -1;
+        c.onServer = true;
+        out << c;
+    }
+    std::sort(out.begin(), out.end(), [](const TBackupCopy& a, const TBackupCopy& b) { return a.made > b.made; });
+    return out;
+}
+
+QString TBackup::NewServerCopyPath(const QString& database, const QString& serverFolder, const QString& localFolder,
+                                   const QDateTime& when)
+{
+    TDatabase probe;
+    probe.SetDatabaseName(database);
+    QString folder = serverFolder.trimmed();
+    if (folder.isEmpty()) {
+        const QString path = probe.FilePath();
+        if (!path.contains(QLatin1Char('/')))
+            throw EExplained(QStringLiteral("База на сервере задана псевдонимом \"%1\": укажите в настройках папку копий "
+                                            "на сервере")
+                                 .arg(path));
+        folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    }
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (!folder.startsWith(QLatin1Char('/')))
+        throw EExplained(QStringLiteral("Папка копий на сервере \"%1\" должна быть полным путём").arg(folder));
+    // The server's folder cannot be listed from here: the local records tell the names taken.
+    const QString stem = kCopyPrefix + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + QStringLiteral(".fbk");
+    for (int i = 2; QFileInfo::exists(backup::ServerCopyRecordPath(localFolder, name)); ++i)
+        name = stem + QStringLiteral("-%1.fbk").arg(i);
+    return probe.Host() + QLatin1Char(':') + folder + QLatin1Char('/') + name;
 }
 
 QString TBackup::NewCopyPath(const QString& folder, const QDateTime& when)

@@ -83,6 +83,9 @@ public:
     // The gbak and gzip the jobs run (the PATH's, or ZALOGAR_GBAK / ZALOGAR_GZIP when set).
     static QString GbakProgram();
     static QString GzipProgram();
+    // What compresses a copy: pigz on several cores when installed (unless ZALOGAR_GZIP is
+    // set), else gzip; the program and its arguments.
+    static QStringList CompressCommand();
     // A copy's or database's name on a server ("host:path"): the server's service does the work.
     static bool IsServerFile(const QString& name);
 
@@ -159,7 +162,8 @@ struct TBackupCopy
     QString path;
     QString fileName;
     QDateTime made; // from the name; the file's time for names we did not make
-    qint64 size = 0;
+    qint64 size = 0; // -1: not known (a copy on a server)
+    bool onServer = false; // path is "host:path", known from its record in the folder
 };
 
 struct TVerifyResult
@@ -199,8 +203,15 @@ public:
 
     // Copies in the folder, newest first. Only names we make count: zalogar-YYYYMMDD-HHMMSS.fbk.gz.
     static QList<TBackupCopy> Copies(const QString& folder);
+    // Copies made on a server, known from their records in the local folder, newest first.
+    static QList<TBackupCopy> ServerCopies(const QString& folder);
     // A new copy's path for the moment (a second copy in the same second gets a suffix).
     static QString NewCopyPath(const QString& folder, const QDateTime& when);
+    // A new copy on database's server ("host:/folder/zalogar-....fbk"): in serverFolder, or
+    // beside the database when that is empty (a folder the server writes in). Its record
+    // goes to localFolder (backup::ServerCopyRecordPath).
+    static QString NewServerCopyPath(const QString& database, const QString& serverFolder, const QString& localFolder,
+                                     const QDateTime& when);
     // True when the folder has no copy made within a day before now.
     static bool CopyDue(const QString& folder, const QDateTime& now);
     // Removes all but the newest keep copies (and their records); returns the removed paths.

@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -141,6 +144,21 @@ QString TBackupJob::GzipProgram()
     return Program("ZALOGAR_GZIP", QStringLiteral("gzip"));
 }
 
+QStringList TBackupJob::CompressCommand()
+{
+    // pigz writes the same gzip format on several cores: gzip alone is slower than the
+    // engine's backup and would hold the copy back. Half the cores at most, up to four, so
+    // that a copy in the background leaves the program its share.
+    if (qEnvironmentVariableIsEmpty("ZALOGAR_GZIP")) {
+        const QString pigz = QStandardPaths::findExecutable(QStringLiteral("pigz"));
+        if (!pigz.isEmpty()) {
+            const int threads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+            return {pigz, QStringLiteral("-1"), QStringLiteral("-c"), QStringLiteral("-p"), QString::number(threads)};
+        }
+    }
+    return {GzipProgram(), QStringLiteral("-1"), QStringLiteral("-c")};
+}
+
 bool TBackupJob::IsServerFile(const QString& name)
 {
     return !TDatabase::IsLocalPath(name);
@@ -223,16 +241,20 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
         const QString dbPath = dbName.FilePath();
         const QString filePath = probe.FilePath();
         running_ = true;
-        worker_ = std::thread([this, kind, host, dbPath, filePath, admin] {
+        worker_ = std::thread([this, kind, host, database, dbPath, filePath, admin] {
             const auto line = [this](const QString& text) {
                 QMetaObject::invokeMethod(this, [this, text] {
                     TakeLine(text);
                     emit ProgressChanged(progress_);
                 }, Qt::QueuedConnection);
             };
-            const QString error = kind == Kind::Backup
-                                      ? backup::RunServiceBackup(host, dbPath, filePath, admin, stop_, line)
-                                      : backup::RunServiceRestore(host, filePath, dbPath, admin, stop_, line);
+            // The server goes on with a service its client has left: a cancel ends the
+            // service's own connection to the database, found among those made after this one.
+            const qint64 after = kind == Kind::Backup ? backup::LastConnection(database, admin) : 0;
+            QString error = kind == Kind::Backup ? backup::RunServiceBackup(host, dbPath, filePath, admin, stop_, line)
+                                                 : backup::RunServiceRestore(host, filePath, dbPath, admin, stop_, line);
+            if (error == QLatin1String("cancelled"))
+                backup::EndServiceConnection(database, admin, after);
             QMetaObject::invokeMethod(this, [this, error] { ServiceDone(error); }, Qt::QueuedConnection);
         });
         return;
@@ -284,7 +306,9 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
         // Verbose lines and errors come on stderr: stdout is the backup stream.
         gbak_->setArguments({QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-v"), source_,
                              QStringLiteral("stdout")});
-        gzip_->setArguments({QStringLiteral("-1"), QStringLiteral("-c")});
+        const QStringList compress = CompressCommand();
+        gzip_->setProgram(compress.first());
+        gzip_->setArguments(compress.mid(1));
         gbak_->setStandardOutputProcess(gzip_.get());
         gzip_->setStandardOutputFile(part_, QIODevice::Truncate);
         connect(gbak_.get(), &QProcess::readyReadStandardError, this, &TBackupJob::ReadGbak);
@@ -356,7 +380,9 @@ void TBackupJob::StartLocalBackup(const TAdminCredentials& admin)
     pipeReader_ = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
     if (pipeReader_ < 0)
         throw EExplained(QStringLiteral("Не удалось открыть канал для сжатия копии"), QString::fromLocal8Bit(std::strerror(errno)));
-    gzip_->setArguments({QStringLiteral("-1"), QStringLiteral("-c")});
+    const QStringList compress = CompressCommand();
+    gzip_->setProgram(compress.first());
+    gzip_->setArguments(compress.mid(1));
     gzip_->setStandardInputFile(fifo);
     gzip_->setStandardOutputFile(part_, QIODevice::Truncate);
     connect(gzip_.get(), &QProcess::finished, this, &TBackupJob::Compressed);
@@ -481,11 +507,24 @@ void TBackupJob::ServiceDone(const QString& error)
     if (!running_)
         return;
     if (cancelled_) {
-        Finish(CancelledText(), QString());
+        QString left;
+        if (!serviceHost_.isEmpty())
+            left = kind_ == Kind::Backup ? QStringLiteral("Неполный файл копии мог остаться на сервере: %1").arg(target_)
+                                         : QStringLiteral("Недовосстановленная база могла остаться на сервере: %1").arg(target_);
+        Finish(CancelledText(), left);
         return;
     }
     if (!error.isEmpty()) {
-        Finish(Explain(kind_, target_, error, QString()), error);
+        const bool file = !serviceHost_.isEmpty() && error.contains(QLatin1String("cannot open backup file"));
+        if (file && kind_ == Kind::Backup)
+            Finish(QStringLiteral("Сервер не может записать копию \"%1\": на сервере нет такой папки или нет права "
+                                  "записи в неё")
+                       .arg(target_),
+                   error);
+        else if (file)
+            Finish(QStringLiteral("Копия \"%1\" не найдена на сервере или не читается").arg(source_), error);
+        else
+            Finish(Explain(kind_, target_, error, QString()), error);
         return;
     }
     serviceOk_ = true;
@@ -552,7 +591,8 @@ void TBackupJob::Complete()
         }
         const QString path = RecordFile();
         if (!path.isEmpty()) {
-            const QString failed = backup::WriteRecord(path, s, QDateTime::currentDateTime());
+            const QString failed = backup::WriteRecord(path, s, QDateTime::currentDateTime(),
+                                                       serviceHost_.isEmpty() ? QString() : target_);
             if (!failed.isEmpty()) {
                 Finish(QStringLiteral("Не удалось записать \"%1\"").arg(path), failed);
                 return;

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -22,10 +23,18 @@ QString RecordPath(const QString& copy)
     return copy + QStringLiteral(".txt");
 }
 
-QString WriteRecord(const QString& path, const TDbSnapshot& s, const QDateTime& made)
+QString ServerCopyRecordPath(const QString& folder, const QString& serverCopy)
+{
+    const QString name = serverCopy.mid(serverCopy.lastIndexOf(QLatin1Char('/')) + 1);
+    return RecordPath(QDir(folder).filePath(name));
+}
+
+QString WriteRecord(const QString& path, const TDbSnapshot& s, const QDateTime& made, const QString& copy)
 {
     QByteArray text = kMagic + '\n';
     text += "made " + made.toString(Qt::ISODate).toLatin1() + '\n';
+    if (!copy.isEmpty())
+        text += "copy " + copy.toUtf8() + '\n';
     text += "date " + s.date.toString(Qt::ISODate).toLatin1() + '\n';
     for (const auto& [table, rows] : s.rows)
         text += "rows " + table.toUtf8() + ' ' + QByteArray::number(rows) + '\n';
@@ -37,8 +46,10 @@ QString WriteRecord(const QString& path, const TDbSnapshot& s, const QDateTime& 
     return QString();
 }
 
-std::optional<TDbSnapshot> ReadRecord(const QString& path)
+std::optional<TDbSnapshot> ReadRecord(const QString& path, QString* copy)
 {
+    if (copy)
+        copy->clear();
     QFile f(path);
     if (!f.exists())
         return std::nullopt;
@@ -58,6 +69,8 @@ std::optional<TDbSnapshot> ReadRecord(const QString& path)
         if (w.size() == 1 && w[0].isEmpty())
             continue;
         bool ok = true;
+        if (w[0] == "copy" && copy)
+            *copy = QString::fromUtf8(raw.trimmed().mid(5));
         if (w[0] == "date" && w.size() == 2) {
             s.date = QDate::fromString(QString::fromLatin1(w[1]), Qt::ISODate);
             ok = s.date.isValid();

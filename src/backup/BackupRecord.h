@@ -5,6 +5,7 @@
 //
 //   zalogar-backup-record 1
 //   made 2026-03-15T10:00:00
+//   copy srv:/var/backups/zalogar-20260315-100000.fbk   (a copy on a server, whose record is here)
 //   date 2026-03-15
 //   rows CONTRACTS 150
 //   debts 120 <sha-1>
@@ -21,10 +22,14 @@ namespace zalogar::backup {
 
 // The record's file of a copy.
 QString RecordPath(const QString& copy);
-// Writes the record to path (through path.part); "" or the reason it could not be written.
-QString WriteRecord(const QString& path, const TDbSnapshot& s, const QDateTime& made);
-// The record of a copy; nullopt when there is none. A record that cannot be read raises EExplained.
-std::optional<TDbSnapshot> ReadRecord(const QString& path);
+// The record of a copy made on a server: kept in the local folder of copies.
+QString ServerCopyRecordPath(const QString& folder, const QString& serverCopy);
+// Writes the record to path (whole or not at all); copy names a copy on a server ("" for the
+// copy beside the record). "" or the reason it could not be written.
+QString WriteRecord(const QString& path, const TDbSnapshot& s, const QDateTime& made, const QString& copy = {});
+// The record of a copy; nullopt when there is none. A record that cannot be read raises
+// EExplained. copy (when given) gets the "copy" line's server copy, "" when none.
+std::optional<TDbSnapshot> ReadRecord(const QString& path, QString* copy = nullptr);
 
 // Takes a database's snapshot on a thread of its own.
 class TRecordTaker

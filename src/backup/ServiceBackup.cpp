@@ -10,9 +10,15 @@
 
 #include <ibase.h>
 
+#include "data/Database.h"
+#include "data/Errors.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QSqlQuery>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace zalogar::backup {
@@ -127,6 +133,42 @@ QString RunServiceRestore(const QString& host, const QString& file, const QStrin
     req.push_back(isc_spb_verbose);
     AddInt(req, isc_spb_options, isc_spb_res_create);
     return Run(host, admin, req, cancel, line);
+}
+
+qint64 LastConnection(const QString& database, const TAdminCredentials& admin)
+{
+    try {
+        TDatabase db;
+        TSchema::ConnectAdmin(db, database, admin);
+        const qint64 id = db.Scalar(QStringLiteral("select current_connection from rdb$database")).toLongLong();
+        db.Disconnect();
+        return id;
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+void EndServiceConnection(const QString& database, const TAdminCredentials& admin, qint64 after)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        try {
+            TDatabase db;
+            TSchema::ConnectAdmin(db, database, admin);
+            QSqlQuery q = db.Exec(QStringLiteral("delete from mon$attachments where mon$attachment_id > ? "
+                                                 "and mon$attachment_id <> current_connection and mon$system_flag = 0 "
+                                                 "and mon$remote_process is null and mon$remote_pid is null "
+                                                 "and mon$user = ?"),
+                                  {after, admin.user.toUpper()});
+            const int ended = q.numRowsAffected();
+            db.Disconnect();
+            if (ended > 0)
+                return;
+        } catch (const Exception&) {
+            // not there yet (a database being restored), or gone
+        }
+    }
 }
 
 } // namespace zalogar::backup

@@ -24,4 +24,12 @@ QString RunServiceBackup(const QString& host, const QString& database, const QSt
 QString RunServiceRestore(const QString& host, const QString& file, const QString& database,
                           const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line);
 
+// The newest connection to database, as seen by a connection of an administrator's (0 when
+// it cannot connect).
+qint64 LastConnection(const QString& database, const TAdminCredentials& admin);
+// Ends the connection of a service working on database that was made after connection after:
+// the server's service connections carry no client process. Tries for a few seconds, while
+// the service may not have connected yet or the database may not be there yet.
+void EndServiceConnection(const QString& database, const TAdminCredentials& admin, qint64 after);
+
 } // namespace zalogar::backup

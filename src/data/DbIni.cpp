@@ -280,6 +280,7 @@ TBackupSettings TBackupSettings::Read(const TIniFile& ini)
     if (s.Keep < 1)
         s.Keep = 14;
     s.LastAuto = ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("LASTAUTO"), QString());
+    s.ServerFolder = ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("SERVERFOLDER"), QString());
     return s;
 }
 
@@ -289,6 +290,8 @@ void TBackupSettings::Write(TIniFile& ini) const
     ini.WriteInteger(QStringLiteral("BACKUP"), QStringLiteral("KEEP"), Keep);
     if (!LastAuto.isEmpty())
         ini.WriteString(QStringLiteral("BACKUP"), QStringLiteral("LASTAUTO"), LastAuto);
+    if (!ServerFolder.isEmpty() || !ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("SERVERFOLDER"), QString()).isEmpty())
+        ini.WriteString(QStringLiteral("BACKUP"), QStringLiteral("SERVERFOLDER"), ServerFolder);
 }
 
 } // namespace zalogar

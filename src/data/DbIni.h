@@ -65,6 +65,8 @@ struct TBackupSettings
     QString Folder;   // FOLDER; "" = "backups" beside the settings file, no automatic copies
     int Keep = 14;    // KEEP: how many copies the rotation leaves
     QString LastAuto; // LASTAUTO: the day (yyyy-MM-dd) of the last automatic copy's attempt
+    QString ServerFolder; // SERVERFOLDER: where a server database's copies go on the server
+                          // ("" = beside the database, a folder the server writes in)
 
     // The folder the copies go to.
     QString FolderFor(const QString& iniPath) const;

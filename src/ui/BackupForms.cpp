@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zalogar::ui {
 
 QString SizeText(qint64 bytes)
@@ -57,9 +59,12 @@ TBackupProgressForm::TBackupProgressForm(TBackupJob& job, const QString& title, 
 
 void TBackupProgressForm::Show(const TBackupProgress& p)
 {
-    if (p.compressing) {
+    if (p.recording) {
         Bar->setRange(0, 0);
-        StageLabel->setText(QStringLiteral("Таблицы прочитаны, копия сжимается…"));
+        StageLabel->setText(QStringLiteral("Копия готова, для её проверки считаются строки таблиц и долги…"));
+    } else if (p.compressing) {
+        Bar->setRange(0, 0);
+        StageLabel->setText(QStringLiteral("Таблицы прочитаны, копия дописывается…"));
     } else if (p.tablesTotal > 0 && !p.table.isEmpty()) {
         Bar->setRange(0, p.tablesTotal);
         Bar->setValue(p.tablesDone);
@@ -104,9 +109,16 @@ TRestoreForm::TRestoreForm(const QString& folder, const QString& database, QWidg
     CopiesList->setRootIsDecorated(false);
     CopiesList->setAllColumnsShowFocus(true);
     CopiesList->setMinimumSize(560, 260);
-    for (const TBackupCopy& c : TBackup::Copies(folder)) {
-        auto* item = new QTreeWidgetItem(
-            {c.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), SizeText(c.size), c.fileName});
+    // A server database also lists the copies its server made (known here from their records).
+    QList<TBackupCopy> copies = TBackup::Copies(folder);
+    if (TBackupJob::IsServerFile(database)) {
+        copies = TBackup::ServerCopies(folder) + copies;
+        std::stable_sort(copies.begin(), copies.end(), [](const TBackupCopy& a, const TBackupCopy& b) { return a.made > b.made; });
+    }
+    for (const TBackupCopy& c : copies) {
+        auto* item = new QTreeWidgetItem({c.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                                          c.onServer ? QStringLiteral("на сервере") : SizeText(c.size),
+                                          c.onServer ? c.path : c.fileName});
         item->setData(0, Qt::UserRole, c.path);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         CopiesList->addTopLevelItem(item);

@@ -1,6 +1,7 @@
 #include "ui/OrderView.h"
 
 #include "backup/Backup.h"
+#include "backup/BackupRecord.h"
 #include "data/DbIni.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
@@ -51,24 +52,45 @@ void TViewContractsForm::BackupActExecute()
     TAdminCredentials admin;
     if (!BackupCredentials(admin))
         return;
-    const QString file = TBackup::NewCopyPath(folder, QDateTime::currentDateTime());
-    const QString where = data_.ZalogarDb.IsLocal()
-                              ? QStringLiteral("База %1\nКопия: %2").arg(data_.ZalogarDb.DatabaseName(), QDir::toNativeSeparators(file))
-                              : QStringLiteral("База на сервере %1 копируется по сети; копия сохраняется на этом компьютере:\n%2")
-                                    .arg(data_.ZalogarDb.DatabaseName(), QDir::toNativeSeparators(file));
+    const QString database = data_.ZalogarDb.DatabaseName();
+    const bool local = data_.ZalogarDb.IsLocal();
+    // A server database is copied by the server itself, into a folder of its own; only the
+    // copy's record stays here, in the folder of copies.
+    const QString file = local ? TBackup::NewCopyPath(folder, QDateTime::currentDateTime())
+                               : TBackup::NewServerCopyPath(database, settings.ServerFolder, folder, QDateTime::currentDateTime());
+    QString where;
+    if (local) {
+        where = QStringLiteral("База %1\nКопия: %2").arg(database, QDir::toNativeSeparators(file));
+    } else {
+        TDatabase name;
+        name.SetDatabaseName(file);
+        where = QStringLiteral("Копию базы %1 делает сервер %2.\nКопия ложится на сервере в файл %3")
+                    .arg(database, name.Host(), name.FilePath());
+    }
     TBackupJob job;
-    job.StartBackup(data_.ZalogarDb.DatabaseName(), file, admin);
+    if (!local)
+        job.SetRecordFile(backup::ServerCopyRecordPath(folder, file));
+    job.StartBackup(database, file, admin);
     TBackupProgressForm form(job, QStringLiteral("Резервная копия"), where, this);
     if (ShowModal(form) != QDialog::Accepted || job.Running()) {
         job.Cancel();
         if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
             throw EExplained(job.Error(), job.ErrorDetails());
+        if (!job.ErrorDetails().isEmpty())
+            boxes_->Warning(this, job.Error() + QStringLiteral(".\n") + job.ErrorDetails());
         return;
     }
-    const QStringList removed = TBackup::Rotate(folder, settings.Keep);
-    QString text = QStringLiteral("Резервная копия сохранена:\n%1 (%2)").arg(QDir::toNativeSeparators(file), SizeText(QFileInfo(file).size()));
-    if (!removed.isEmpty())
-        text += QStringLiteral("\n\nСтарых копий удалено: %1 (хранится %2).").arg(removed.size()).arg(settings.Keep);
+    QString text;
+    if (local) {
+        const QStringList removed = TBackup::Rotate(folder, settings.Keep);
+        text = QStringLiteral("Резервная копия сохранена:\n%1 (%2)").arg(QDir::toNativeSeparators(file), SizeText(QFileInfo(file).size()));
+        if (!removed.isEmpty())
+            text += QStringLiteral("\n\nСтарых копий удалено: %1 (хранится %2).").arg(removed.size()).arg(settings.Keep);
+    } else {
+        text = QStringLiteral("Резервная копия сохранена на сервере:\n%1\n\nКопия не сжата (её пишет сервер). Старые копии на "
+                              "сервере программа не удаляет: это дело администратора сервера.")
+                   .arg(file);
+    }
     statusBar()->showMessage(QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(file)), 10000);
     QMessageBox box(QMessageBox::Information, QStringLiteral("Резервная копия"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("BackupDoneBox"));
@@ -92,7 +114,10 @@ void TViewContractsForm::RestoreActExecute()
     TBackupJob job;
     job.StartRestore(copy, target, admin);
     TBackupProgressForm form(job, QStringLiteral("Восстановление из копии"),
-                             QStringLiteral("Копия %1\nвосстанавливается в новую базу %2").arg(QDir::toNativeSeparators(copy), target), this);
+                             TBackupJob::IsServerFile(copy)
+                                 ? QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copy, target)
+                                 : QStringLiteral("Копия %1\nвосстанавливается в новую базу %2").arg(QDir::toNativeSeparators(copy), target),
+                             this);
     if (ShowModal(form) != QDialog::Accepted || job.Running()) {
         job.Cancel();
         if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))

@@ -50,6 +50,11 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     BackupKeepEdit->setObjectName(QStringLiteral("BackupKeepEdit"));
     BackupKeepEdit->setRange(1, 999);
     BackupKeepEdit->setValue(backup.Keep);
+    BackupServerFolderEdit = new QLineEdit(backup.ServerFolder);
+    BackupServerFolderEdit->setObjectName(QStringLiteral("BackupServerFolderEdit"));
+    BackupServerFolderEdit->setPlaceholderText(QStringLiteral("рядом с базой данных на сервере"));
+    BackupServerFolderEdit->setToolTip(QStringLiteral("Копию базы на сервере делает сам сервер: полный путь к папке на сервере, "
+                                                      "в которую сервер может писать"));
     Button2 = new QPushButton(QStringLiteral("Применить"));
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setDefault(true);
@@ -72,6 +77,8 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     grid->addWidget(BackupFolderEdit, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Хранить копий")), 5, 0);
     grid->addWidget(BackupKeepEdit, 5, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Папка копий на сервере")), 6, 0);
+    grid->addWidget(BackupServerFolderEdit, 6, 1);
     grid->setColumnMinimumWidth(1, 320);
     auto* path = new QLabel(QStringLiteral("Файл настроек: ") + iniPath_);
     path->setWordWrap(true);
@@ -160,6 +167,7 @@ void TSettingsForm::Button2Click()
         TBackupSettings backup = TBackupSettings::Read(ini);
         backup.Folder = BackupFolderEdit->text().trimmed();
         backup.Keep = BackupKeepEdit->value();
+        backup.ServerFolder = BackupServerFolderEdit->text().trimmed();
         backup.Write(ini);
         if (apply_)
             apply_(second);

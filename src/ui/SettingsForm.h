@@ -36,6 +36,7 @@ public:
     QLineEdit* Ver2dbnameEdit;
     QLineEdit* BackupFolderEdit; // the copies' folder ("" = beside the settings file)
     QSpinBox* BackupKeepEdit;    // how many copies are kept
+    QLineEdit* BackupServerFolderEdit; // a server database's copies' folder on the server
     QPushButton* Button2; // "Применить"
     QPushButton* Button1; // "Отмена"
     QGroupBox* DetailsGroup; // "Реквизиты ломбарда", hidden until ShowDetails

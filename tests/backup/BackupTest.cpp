@@ -277,6 +277,116 @@ TEST(BackupRecord, VerifyWithoutTheSourceComparesWithTheRecord)
     }
 }
 
+// A server database copied by the server itself into its own folder, its record kept here,
+// and restored by the server from there.
+TEST(BackupServerCopy, TheServerCopiesIntoItsFolderAndRestoresFromIt)
+{
+    auto src = Seeded(Kind::Server, 150);
+    QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    ASSERT_TRUE(file.startsWith(ServerHost() + QLatin1Char(':') + serverDir + QStringLiteral("/zalogar-"))) << qPrintable(file);
+    ASSERT_TRUE(file.endsWith(QStringLiteral(".fbk"))) << qPrintable(file);
+    const QString onServer = file.mid(ServerHost().size() + 1);
+    struct TRemove
+    {
+        QString path;
+        ~TRemove() { QFile::remove(path); }
+    } removeCopy{onServer};
+
+    TBackupJob job;
+    job.SetRecordFile(backup::ServerCopyRecordPath(local.path(), file));
+    TBackupProgress last;
+    QObject::connect(&job, &TBackupJob::ProgressChanged, &job, [&](const TBackupProgress& p) { last = p; });
+    job.StartBackup(src->Name(), file, src->Admin(), kToday);
+    job.Wait();
+    const TDbSnapshot source = TBackup::Snapshot(src->Db(), kToday);
+    EXPECT_EQ(last.tablesTotal, static_cast<int>(source.rows.size()));
+    EXPECT_EQ(last.tablesDone, last.tablesTotal);
+    // The server wrote it (this test's server is on this machine): gbak's own format, not gzip'ed.
+    QFile raw(onServer);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly)) << qPrintable(onServer);
+    EXPECT_NE(raw.read(2), QByteArray("\x1f\x8b"));
+    raw.close();
+    // Here only its record, which the list of copies shows it by.
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QFileInfo(onServer).fileName() + QStringLiteral(".txt")});
+    const QList<TBackupCopy> listed = TBackup::ServerCopies(local.path());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].path, file);
+    EXPECT_TRUE(listed[0].onServer);
+    EXPECT_EQ(listed[0].size, -1);
+    EXPECT_EQ(TBackup::Copies(local.path()).size(), 0);
+    EXPECT_EQ(backup::ReadRecord(backup::ServerCopyRecordPath(local.path(), file))->rows, source.rows);
+    // The next name in the same second is another file.
+    EXPECT_NE(TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), listed[0].made), file);
+
+    TTarget target(Kind::Server, src->Admin());
+    const TDbSnapshot restored = TBackup::Restore(file, target.Name(), src->Admin(), kToday);
+    EXPECT_EQ(TDbSnapshot::Differences(source, restored), QStringList());
+    EXPECT_GT(restored.contracts, 50);
+
+    // What the server's copy refuses, each with its sentence.
+    auto local_db = TTestDatabase::Embedded(QStringLiteral("notserver"));
+    struct TCase
+    {
+        const char* name;
+        std::function<void()> run;
+        QString message;
+    };
+    const QString missing = ServerHost() + QStringLiteral(":/nonexistent-folder/zalogar-x.fbk");
+    const std::vector<TCase> cases = {
+        {"a folder the server cannot write", [&] { TBackup::Backup(src->Name(), missing, src->Admin()); },
+         QStringLiteral("Сервер не может записать копию \"%1\": на сервере нет такой папки или нет права записи в неё").arg(missing)},
+        {"a copy that is not there", [&] { TBackup::Restore(missing, target.Name() + QStringLiteral("-2"), src->Admin(), kToday); },
+         QStringLiteral("Копия \"%1\" не найдена на сервере или не читается").arg(missing)},
+        {"into a local database", [&] { TBackup::Restore(file, UniqueTempPath(QStringLiteral("r")), {}, kToday); },
+         QStringLiteral("Копия на сервере \"%1\" делается и восстанавливается только для базы на том же сервере").arg(file)},
+        {"verify on the server", [&] { TBackup::Verify(file, QString(), src->Admin(), kToday); },
+         QStringLiteral("Копию на сервере \"%1\" проверяет её восстановление в новую базу на сервере").arg(file)},
+        {"over the restored database", [&] { TBackup::Restore(file, target.Name(), src->Admin(), kToday); },
+         QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новую базу").arg(target.Name())},
+    };
+    for (const TCase& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const EExplained& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.name;
+        }
+    }
+}
+
+// A cancelled copy on the server: said as cancelled, naming the file that may be left there,
+// and no record of it here.
+TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
+{
+    auto src = Seeded(Kind::Server, 600);
+    QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    struct TRemove
+    {
+        QString path;
+        ~TRemove() { QFile::remove(path); }
+    } removeCopy{file.mid(ServerHost().size() + 1)};
+    TBackupJob job;
+    job.SetRecordFile(backup::ServerCopyRecordPath(local.path(), file));
+    QObject::connect(&job, &TBackupJob::ProgressChanged, &job, [&](const TBackupProgress& p) {
+        if (!p.table.isEmpty())
+            job.Cancel();
+    });
+    job.StartBackup(src->Name(), file, src->Admin());
+    try {
+        job.Wait();
+        FAIL() << "the cancelled copy finished";
+    } catch (const EExplained& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Резервное копирование отменено"));
+        EXPECT_EQ(e.Details(), QStringLiteral("Неполный файл копии мог остаться на сервере: %1").arg(file));
+    }
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(TBackup::ServerCopies(local.path()).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BackupTest, ::testing::Values(Kind::Embedded, Kind::Server),
                          [](const auto& info) { return info.param == Kind::Server ? "Server" : "Embedded"; });
 
