@@ -1,5 +1,6 @@
 #include "ui/AppLock.h"
 
+#include "ui/ErrorDisplay.h"
 #include "ui/LoginDialog.h"
 
 #include <QApplication>
@@ -8,16 +9,19 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <utility>
+
 namespace zalogar::ui {
 
 namespace {
 
-// While the program is locked no key or click reaches the window (nor its shortcuts): the
-// window manager may have shown it all the same. Any such input asks for the password.
+// While the program is locked no key or click reaches any of its windows (nor their shortcuts):
+// the window manager may have shown one all the same. Any such input asks for the password.
 class TInputBlocker : public QObject
 {
 public:
-    TInputBlocker(QWidget* window, std::function<void()> ask) : QObject(window), window_(window), ask_(std::move(ask))
+    TInputBlocker(QObject* parent, std::function<bool(const QWidget*)> blocked, std::function<void()> ask)
+        : QObject(parent), blocked_(std::move(blocked)), ask_(std::move(ask))
     {
     }
 
@@ -25,7 +29,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || !window_ || (w != window_ && !window_->isAncestorOf(w)))
+        if (!w || !blocked_(w))
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::ShortcutOverride:
@@ -47,7 +51,7 @@ protected:
     }
 
 private:
-    QPointer<QWidget> window_;
+    std::function<bool(const QWidget*)> blocked_;
     std::function<void()> ask_;
 };
 
@@ -64,22 +68,71 @@ void TAppLock::Lock()
     if (!window_ || locked_)
         return;
     before_ = window_->windowState() & ~Qt::WindowMinimized;
+    active_ = QApplication::activeWindow();
     locked_ = true;
     // Window managers may restore the window on their own (a task-bar click maps it before the
     // program hears of it): the cover keeps the data out of sight whatever the window's state.
-    if (!cover_) {
-        cover_ = new QLabel(QStringLiteral("Программа заблокирована"), window_);
-        cover_->setObjectName(QStringLiteral("LockCover"));
-        cover_->setAlignment(Qt::AlignCenter);
-        cover_->setAutoFillBackground(true);
-    }
-    cover_->setGeometry(window_->rect());
-    cover_->show();
-    cover_->raise();
+    Cover(window_);
+    HideOthers();
     if (!blocker_)
-        blocker_ = new TInputBlocker(window_, [this] { AskUnlock(); });
+        blocker_ = new TInputBlocker(
+            this, [this](const QWidget* w) { return !Answering(w); }, [this] { AskUnlock(); });
     qApp->installEventFilter(blocker_);
     window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
+}
+
+void TAppLock::Cover(QWidget* window)
+{
+    auto* cover = window->findChild<QLabel*>(QStringLiteral("LockCover"), Qt::FindDirectChildrenOnly);
+    if (!cover) {
+        cover = new QLabel(QStringLiteral("Программа заблокирована"), window);
+        cover->setObjectName(QStringLiteral("LockCover"));
+        cover->setAlignment(Qt::AlignCenter);
+        cover->setAutoFillBackground(true);
+        window->installEventFilter(this);
+    }
+    cover->setGeometry(window->rect());
+    cover->show();
+    cover->raise();
+    covers_.emplace_back(cover);
+}
+
+void TAppLock::HideOthers()
+{
+    // A reference book or the help stays open beside the main window: minimising the main
+    // window leaves them on the screen and usable. Hidden, they leave the screen and the task
+    // bar. A modal window cannot be hidden without ending what it asks, so it is only covered,
+    // as the hidden ones are too, should anything show them.
+    hidden_.clear();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window_ || !w->isVisible())
+            continue;
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) {
+            w->hide(); // a menu or a tip is not worth bringing back
+            continue;
+        }
+        Cover(w);
+        if (w->isModal())
+            continue;
+        hidden_.push_back({w, w->geometry(), w->windowState()});
+        w->hide();
+    }
+}
+
+void TAppLock::ShowOthers()
+{
+    for (const THidden& h : std::exchange(hidden_, {})) {
+        if (!h.window)
+            continue;
+        h.window->setGeometry(h.geometry);
+        h.window->setWindowState(h.state);
+        h.window->show();
+    }
+}
+
+bool TAppLock::Answering(const QWidget* widget) const
+{
+    return answering_ && widget->window() == answering_;
 }
 
 bool TAppLock::TryUnlock(const QString& typed)
@@ -93,8 +146,9 @@ bool TAppLock::TryUnlock(const QString& typed)
     if (!allowed)
         return false;
     locked_ = false;
-    if (cover_)
-        cover_->hide();
+    for (const QPointer<QLabel>& cover : std::exchange(covers_, {}))
+        if (cover)
+            cover->hide();
     if (blocker_)
         qApp->removeEventFilter(blocker_);
     if (window_) {
@@ -102,8 +156,14 @@ bool TAppLock::TryUnlock(const QString& typed)
         window_->setWindowState(before_);
         window_->show();
         window_->raise();
-        window_->activateWindow();
         restoring_ = false;
+    }
+    ShowOthers();
+    // The focus back where it was: the main window, unless another window had it.
+    QWidget* focus = active_ && active_->isVisible() ? active_.data() : window_.data();
+    if (focus) {
+        focus->raise();
+        focus->activateWindow();
     }
     return true;
 }
@@ -115,21 +175,34 @@ void TAppLock::AskUnlock()
     asking_ = true;
     // Without a parent: the main window is minimised and must not carry the dialog with it.
     TUnlockDialog dialog(login_ ? login_() : QString());
+    answering_ = &dialog;
     const bool ok = dialog.exec() == QDialog::Accepted;
-    asking_ = false;
+    answering_ = nullptr;
     if (!ok || !TryUnlock(dialog.Password())) {
         // A typing error must not look like the program ignoring the user.
         if (ok)
-            QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), QStringLiteral("Неверный пароль"));
+            SayWrongPassword();
         if (window_)
             window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
     }
+    asking_ = false;
+}
+
+void TAppLock::SayWrongPassword()
+{
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), QStringLiteral("Неверный пароль"), QMessageBox::Ok);
+    answering_ = &box;
+    box.exec();
+    answering_ = nullptr;
 }
 
 bool TAppLock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (locked_ && watched == window_ && event->type() == QEvent::Resize && cover_)
-        cover_->setGeometry(window_->rect());
+    if (locked_ && event->type() == QEvent::Resize) {
+        for (const QPointer<QLabel>& cover : covers_)
+            if (cover && cover->parent() == watched)
+                cover->setGeometry(cover->parentWidget()->rect());
+    }
     if (locked_ && !restoring_ && watched == window_ && event->type() == QEvent::WindowStateChange &&
         !(window_->windowState() & Qt::WindowMinimized)) {
         // A restore or maximise while locked: back to the task bar and ask for the password

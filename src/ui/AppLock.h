@@ -1,12 +1,14 @@
 #pragma once
-// The application lock: the main window goes to the task bar, and every attempt to bring it
-// back asks for the password of the current connection first.
+// The application lock: the main window goes to the task bar, the program's other windows are
+// hidden, and every attempt to bring them back asks for the password of the current connection
+// first.
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 
@@ -34,9 +36,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct THidden
+    {
+        QPointer<QWidget> window;
+        QRect geometry;
+        Qt::WindowStates state;
+    };
+
+    void Cover(QWidget* window);
+    void HideOthers();
+    void ShowOthers();
+    // Input reaches only the unlock dialog and what it says while the program is locked.
+    bool Answering(const QWidget* widget) const;
+    void SayWrongPassword();
+
     QPointer<QWidget> window_;
-    QPointer<QLabel> cover_; // over the window's contents while locked
-    QPointer<QObject> blocker_; // swallows the window's input while locked
+    std::vector<QPointer<QLabel>> covers_; // over the contents of the windows left shown
+    std::vector<THidden> hidden_; // the other windows that were open, in the order shown
+    QPointer<QWidget> active_; // the window that had the focus
+    QPointer<QWidget> answering_; // the unlock dialog or its answer, while shown
+    QPointer<QObject> blocker_; // swallows every other window's input while locked
     std::function<QString()> login_;
     std::function<QString()> password_;
     Qt::WindowStates before_ = Qt::WindowNoState;

@@ -291,6 +291,70 @@ TEST_F(AgentsAndLockTest, ALockedWindowTakesNoInputButAsksForThePassword)
     EXPECT_EQ(fired, 2) << "unlocked, the window takes keys again";
 }
 
+TEST_F(AgentsAndLockTest, ALockHidesTheOtherWindowsAndTheRightPasswordBringsThemBack)
+{
+    ui::TViewContractsForm& w = Window();
+    ui::TBookForm* book = OpenAgents();
+    ASSERT_NE(book, nullptr);
+    w.helpAct->trigger();
+    auto* help = w.findChild<ui::THelpForm*>();
+    ASSERT_NE(help, nullptr);
+    book->move(book->pos() + QPoint(40, 30));
+    const QRect bookPlace = book->geometry();
+    const QRect helpPlace = help->geometry();
+    QApplication::setActiveWindow(&w);
+    w.LockAppAct->trigger();
+    ASSERT_TRUE(w.AppLock()->Locked());
+
+    // Nothing but the covered main window is left to show anything.
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t == &w)
+            continue;
+        EXPECT_FALSE(t->isVisible()) << t->metaObject()->className() << " " << t->windowTitle().toStdString();
+    }
+    // Whatever shows the book again, it is covered, takes no key and asks for the password.
+    auto* bookCover = book->findChild<QLabel*>(QStringLiteral("LockCover"));
+    ASSERT_NE(bookCover, nullptr);
+    EXPECT_TRUE(bookCover->isVisibleTo(book));
+    EXPECT_EQ(bookCover->geometry(), book->rect());
+    int asked = 0;
+    QString typed = QStringLiteral("неверный");
+    TModalDriver driver([&](QWidget* modal) {
+        if (auto* d = qobject_cast<ui::TUnlockDialog*>(modal)) {
+            ++asked;
+            d->PasswordEdit()->setText(typed);
+            d->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->accept();
+        }
+        return false;
+    });
+    const QString search = book->FieldValueEdit->text();
+    QTest::keyClicks(book->FieldValueEdit, QStringLiteral("ivan"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 1; }, 5000));
+    EXPECT_EQ(book->FieldValueEdit->text(), search);
+    EXPECT_TRUE(w.AppLock()->Locked());
+    EXPECT_FALSE(book->isVisible()) << "a wrong password";
+    EXPECT_FALSE(help->isVisible()) << "a wrong password";
+
+    typed = Password;
+    w.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.AppLock()->Locked(); }, 5000));
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(book->geometry(), bookPlace);
+    EXPECT_FALSE(bookCover->isVisibleTo(book));
+    EXPECT_EQ(help->geometry(), helpPlace);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 5000)) << "the main window had the focus";
+    EXPECT_EQ(book->Wrapper(), w.Agents()) << "the book is the same, still open on its list";
+    book->activateWindow();
+    QApplication::setActiveWindow(book);
+    QTest::keyClicks(book->FieldValueEdit, QStringLiteral("ivan"));
+    EXPECT_EQ(book->FieldValueEdit->text(), search + QStringLiteral("ivan"));
+    book->CloseBtn->click();
+    help->close();
+}
+
 TEST_F(AgentsAndLockTest, HelpClosesOnEscape)
 {
     ui::TViewContractsForm& w = Window();
