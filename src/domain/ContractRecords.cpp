@@ -71,6 +71,12 @@ TToSaleInfo::TToSaleInfo()
 {
 }
 
+TRecordList::~TRecordList()
+{
+    if (DataSet())
+        DataSet()->SetMaster(nullptr);
+}
+
 void TRecordList::GetById(int, TDBRecord*) {}
 
 void TRecordList::Add(TDBRecord* record)

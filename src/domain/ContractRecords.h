@@ -58,6 +58,8 @@ class TRecordList : public TQueryWrapper
 {
 public:
     using TQueryWrapper::TQueryWrapper;
+    // Detaches the dataset from the master it follows.
+    ~TRecordList() override;
 
     // The records load themselves: nothing to fill from the list.
     void GetById(int id, TDBRecord* record) override;

@@ -1,8 +1,7 @@
 #include "domain/DbValues.h"
 
 #include "data/DBRecord.h"
-
-#include <QLocale>
+#include "domain/MoneyText.h"
 
 #include <cmath>
 
@@ -27,20 +26,7 @@ QDate ZeroDate()
 
 QString PlainDecimal(Money hundredths)
 {
-    const bool negative = hundredths < 0;
-    // Unsigned, so that the smallest 64-bit value has a magnitude too.
-    const unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(hundredths) : static_cast<unsigned long long>(hundredths);
-    QString text = QString::number(magnitude / 100);
-    const unsigned cents = static_cast<unsigned>(magnitude % 100);
-    if (cents != 0) {
-        text += QLocale().decimalPoint();
-        if (cents % 10 == 0)
-            text += QString::number(cents / 10);
-        else
-            text += QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
-    }
-    return negative ? QLatin1Char('-') + text : text;
+    return ShortestDecimal(hundredths);
 }
 
 QDate DateFromValue(const QVariant& v)

@@ -17,8 +17,7 @@ calc::Day DayOf(const QDate& date);
 QDate DateOf(calc::Day day);
 QDate ZeroDate();
 
-// hundredths / 100 as a plain decimal number in its shortest form, with the locale's decimal
-// separator and no digit groups: 80000 -> "800", 1250 -> "12,5" (Russian), -5 -> "-0,05".
+// ShortestDecimal in the program's locale: 80000 -> "800", 1250 -> "12,5" (Russian), -5 -> "-0,05".
 QString PlainDecimal(Money hundredths);
 
 // A record value (a QDate, or the day.month.year text that Load leaves) as a date; invalid

@@ -1,6 +1,7 @@
 #include "domain/Debitors.h"
 
 #include "domain/Clock.h"
+#include "domain/MoneyText.h"
 
 namespace zalogar {
 
@@ -77,19 +78,24 @@ void TDebitors::BuildDebitors()
 
 void TDebitors::AddDebitorColumns()
 {
+    const bool listings = !DebitorsListingJoin().isEmpty();
     AddColumn(QStringLiteral("CONTRACT_DATE"), 60, QStringLiteral("Дата"));
     AddColumn(QStringLiteral("CONTRACT_NUM"), 40, QStringLiteral("Номер"));
     AddColumn(QStringLiteral("CLIENT_NAME"), 80, QStringLiteral("ФИО клиента"));
     AddColumn(QStringLiteral("DEPOSIT_PERC"), 20, QStringLiteral("%"));
     AddColumn(QStringLiteral("DEP_SUM"), 60, QStringLiteral("Сумма кредита"));
     AddColumn(QStringLiteral("SUBJECT_PRICE"), 60, QStringLiteral("Сумма оценки"));
-    AddColumn(QStringLiteral("TOSALE_SUM"), 80, QStringLiteral("Цена реализации"));
+    if (listings)
+        AddColumn(QStringLiteral("TOSALE_SUM"), 80, QStringLiteral("Цена реализации"));
     AddColumn(QStringLiteral("DEPOSIT_SUBJ"), 120, QStringLiteral("Залог"));
     AddColumn(QStringLiteral("AGENT_NAME"), 80, QStringLiteral("ФИО агента"));
     AddColumn(QStringLiteral("PERC_DEBT"), 60, QStringLiteral("Задолж по %"));
+    if (!Variant().penaltySumColumn.isEmpty())
+        AddColumn(QStringLiteral("PENALTY_DEBT"), 60, QStringLiteral("Штраф"));
     AddColumn(QStringLiteral("DEBT_TIME"), 60, QStringLiteral("Просрочка"));
     AddColumn(QStringLiteral("PLACE_NAME"), 120, QStringLiteral("Местонахождение"));
-    AddColumn(QStringLiteral("TOSALE_INFO"), 120, QStringLiteral("Примечание"));
+    if (listings)
+        AddColumn(QStringLiteral("TOSALE_INFO"), 120, QStringLiteral("Примечание"));
 }
 
 void TDebitors::InstallTexts()
@@ -97,7 +103,10 @@ void TDebitors::InstallTexts()
     TDataSet* ds = DataSet();
     ds->SetGetText(QStringLiteral("DEBT_TIME"), [this](const TRow& row) { return GetDebtTimeText(row); });
     ds->SetGetText(QStringLiteral("PERC_DEBT"), [this](const TRow& row) { return GetPercDebtText(row); });
-    ds->SetGetText(QStringLiteral("TOSALE_SUM"), [this](const TRow& row) { return GetToSaleSumText(row); });
+    if (!DebitorsListingJoin().isEmpty())
+        ds->SetGetText(QStringLiteral("TOSALE_SUM"), [this](const TRow& row) { return GetToSaleSumText(row); });
+    if (!Variant().penaltySumColumn.isEmpty())
+        ds->SetGetText(QStringLiteral("PENALTY_DEBT"), [this](const TRow& row) { return GetPenaltyDebtText(row); });
 }
 
 bool TDebitors::Open()
@@ -181,13 +190,18 @@ QString TDebitors::GetDebtTimeText(const TRow& row)
 
 QString TDebitors::GetPercDebtText(const TRow& row)
 {
-    return PlainDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Perc());
+    return ShortestDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Perc());
+}
+
+QString TDebitors::GetPenaltyDebtText(const TRow& row)
+{
+    return ShortestDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Penalty());
 }
 
 QString TDebitors::GetToSaleSumText(const TRow& row)
 {
     const Money price = MoneyFromScaled(row.Value(QStringLiteral("TOSALE_SUM")));
-    return price != 0 ? PlainDecimal(price) : QStringLiteral("Ждем");
+    return price != 0 ? ShortestDecimal(price) : QStringLiteral("Ждем");
 }
 
 } // namespace zalogar

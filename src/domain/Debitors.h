@@ -24,6 +24,7 @@ public:
     virtual QString GetDebtTimeText(const TRow& row);
     virtual QString GetPercDebtText(const TRow& row);
     virtual QString GetToSaleSumText(const TRow& row);
+    virtual QString GetPenaltyDebtText(const TRow& row);
 
     // The last operation day must lie before it.
     const QDate& Cutoff() const { return cutoff_; }
@@ -50,9 +51,10 @@ protected:
     virtual QString DebitorsColumns() const;
     // The join of the listings for sale, which only the first variant shows (empty: none).
     virtual QString DebitorsListingJoin() const;
-    // The grid columns and the shown texts of the computed columns.
-    virtual void AddDebitorColumns();
-    virtual void InstallTexts();
+    // The grid columns and the shown texts of the computed columns: the listing's price and
+    // note where the listings are joined, the penalty where the variant has one.
+    void AddDebitorColumns();
+    void InstallTexts();
     // Builds the query, the columns and the cutoff, and installs the dataset's handlers.
     void BuildDebitors();
 

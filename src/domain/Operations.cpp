@@ -1,5 +1,7 @@
 #include "domain/Operations.h"
 
+#include "domain/MoneyText.h"
+
 namespace zalogar {
 
 TOperations::TOperations(TDatabase* db, TContracts* masterList) : TRecordList(db)
@@ -20,12 +22,6 @@ TOperations::TOperations(TDatabase* db, TContracts* masterList) : TRecordList(db
     AddColumn(QStringLiteral("OP_INFO"), 120, QStringLiteral("Примечание"));
     DataSet()->SetAfterOpen([this](TDataSet&) { AfterOpen(); });
     SetMasterList(masterList);
-}
-
-TOperations::~TOperations()
-{
-    if (DataSet())
-        DataSet()->SetMaster(nullptr);
 }
 
 bool TOperations::IsComputedColumn(const QString& field) const
@@ -51,7 +47,7 @@ void TOperations::DebtText(const QString& field, Money (*pick)(const TwoSums&))
 {
     DataSet()->SetGetText(field, [this, pick](const TRow& row) {
         const auto it = shown_.find(row.Value(QStringLiteral("OP_ID")).toInt());
-        return it == shown_.end() ? QString() : PlainDecimal(pick(it->second));
+        return it == shown_.end() ? QString() : ShortestDecimal(pick(it->second));
     });
 }
 

@@ -9,7 +9,6 @@ class TOperations : public TRecordList
 {
 public:
     explicit TOperations(TDatabase* db, TContracts* masterList = nullptr);
-    ~TOperations() override;
 
     // The computed debt columns are not in the database: a click on them changes nothing.
     void SetOrder(const TColumn& column) override;

@@ -138,33 +138,4 @@ QString TPenaltyDebitors::DebitorsListingJoin() const
     return QString();
 }
 
-void TPenaltyDebitors::AddDebitorColumns()
-{
-    AddColumn(QStringLiteral("CONTRACT_DATE"), 60, QStringLiteral("Дата"));
-    AddColumn(QStringLiteral("CONTRACT_NUM"), 40, QStringLiteral("Номер"));
-    AddColumn(QStringLiteral("CLIENT_NAME"), 80, QStringLiteral("ФИО клиента"));
-    AddColumn(QStringLiteral("DEPOSIT_PERC"), 20, QStringLiteral("%"));
-    AddColumn(QStringLiteral("DEP_SUM"), 60, QStringLiteral("Сумма кредита"));
-    AddColumn(QStringLiteral("SUBJECT_PRICE"), 60, QStringLiteral("Сумма оценки"));
-    AddColumn(QStringLiteral("DEPOSIT_SUBJ"), 120, QStringLiteral("Залог"));
-    AddColumn(QStringLiteral("AGENT_NAME"), 80, QStringLiteral("ФИО агента"));
-    AddColumn(QStringLiteral("PERC_DEBT"), 60, QStringLiteral("Задолж по %"));
-    AddColumn(QStringLiteral("PENALTY_DEBT"), 60, QStringLiteral("Штраф"));
-    AddColumn(QStringLiteral("DEBT_TIME"), 60, QStringLiteral("Просрочка"));
-    AddColumn(QStringLiteral("PLACE_NAME"), 120, QStringLiteral("Местонахождение"));
-}
-
-void TPenaltyDebitors::InstallTexts()
-{
-    TDataSet* ds = DataSet();
-    ds->SetGetText(QStringLiteral("DEBT_TIME"), [this](const TRow& row) { return GetDebtTimeText(row); });
-    ds->SetGetText(QStringLiteral("PERC_DEBT"), [this](const TRow& row) { return GetPercDebtText(row); });
-    ds->SetGetText(QStringLiteral("PENALTY_DEBT"), [this](const TRow& row) { return GetPenaltyDebtText(row); });
-}
-
-QString TPenaltyDebitors::GetPenaltyDebtText(const TRow& row)
-{
-    return PlainDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Penalty());
-}
-
 } // namespace zalogar

@@ -58,13 +58,9 @@ public:
     explicit TPenaltyDebitors(TDatabase* db);
     ~TPenaltyDebitors() override;
 
-    virtual QString GetPenaltyDebtText(const TRow& row);
-
 protected:
     QString DebitorsColumns() const override;
     QString DebitorsListingJoin() const override;
-    void AddDebitorColumns() override;
-    void InstallTexts() override;
 };
 
 } // namespace zalogar

@@ -1,5 +1,7 @@
 #include "domain/Sales.h"
 
+#include "domain/MoneyText.h"
+
 #include "data/Errors.h"
 
 namespace zalogar {
@@ -22,12 +24,6 @@ TSales::TSales(TDatabase* db, std::unique_ptr<TContracts> settlement)
     AddColumn(QStringLiteral("CONTRACT_CLOSE"), 70, QStringLiteral("Дата"));
     AddColumn(QStringLiteral("SALE_INFO"), 240, QStringLiteral("Примечание"));
     DataSet()->SetAfterOpen([this](TDataSet&) { AfterOpen(); });
-}
-
-TSales::~TSales()
-{
-    if (DataSet())
-        DataSet()->SetMaster(nullptr);
 }
 
 Money TSales::SaleSum(int id)
@@ -66,11 +62,11 @@ void TSales::AfterOpen()
     }
     ds->SetGetText(QStringLiteral("SALE_SUM2"), [this](const TRow& row) {
         const auto it = figures_.find(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
-        return it == figures_.end() ? QString() : PlainDecimal(it->second.first);
+        return it == figures_.end() ? QString() : ShortestDecimal(it->second.first);
     });
     ds->SetGetText(QStringLiteral("SALE_SUM3"), [this](const TRow& row) {
         const auto it = figures_.find(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
-        return it == figures_.end() ? QString() : PlainDecimal(it->second.second);
+        return it == figures_.end() ? QString() : ShortestDecimal(it->second.second);
     });
 }
 

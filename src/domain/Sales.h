@@ -15,7 +15,6 @@ public:
     // settlement: the contract list of the variant whose sales are shown (its contracts table
     // and its sale settlement); owned. A first-variant list is made when none is given.
     explicit TSales(TDatabase* db, std::unique_ptr<TContracts> settlement = nullptr);
-    ~TSales() override;
 
     // SALE_SUM minus the base debt of the settlement.
     Money GetIncome(int id);
