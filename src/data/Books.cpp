@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
+#include "data/SchemaNames.h"
 
 #include <QSqlQuery>
 
@@ -10,14 +11,6 @@
 namespace zalogar {
 
 namespace {
-
-const QString kClientId = QStringLiteral("CLIENT_ID");
-const QString kClientName = QStringLiteral("CLIENT_NAME");
-const QString kAgentId = QStringLiteral("AGENT_ID");
-const QString kAgentName = QStringLiteral("AGENT_NAME");
-const QString kAgentLogin = QStringLiteral("AGENT_LOGIN");
-const QString kAgentPassword = QStringLiteral("AGENT_PASSWORD");
-const QString kGroupId = QStringLiteral("GROUP_ID");
 
 bool IsNullOrZero(const QVariant& v)
 {
@@ -71,19 +64,19 @@ QString ContractNumbers(TDatabase& db, const QString& condition, const QVariant&
 TClientInfo::TClientInfo()
 {
     SetTableName(QStringLiteral("CLIENTS"));
-    SetValue(kClientId, 0, true);
+    SetValue(col::kClientId, 0, true);
 }
 
 TClientInfo::TClientInfo(const QString& name)
 {
     SetTableName(QStringLiteral("CLIENTS"));
-    SetValue(kClientName, name, true);
+    SetValue(col::kClientName, name, true);
 }
 
 QString TClientInfo::ColumnName(int index)
 {
-    static const QString names[] = {kClientName, QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("CLIENT_PHONE"),
-                                    QStringLiteral("CLIENT_INFO"), kClientId};
+    static const QString names[] = {col::kClientName, col::kClientAddress, col::kClientPhone,
+                                    col::kClientInfo, col::kClientId};
     if (index < 0 || index >= static_cast<int>(std::size(names)))
         throw EAssertionFailed(QStringLiteral("Нет поля с номером ") + QString::number(index) +
                                QStringLiteral(" в объекте TClientInfo") + Z_INFO("TClients"));
@@ -104,11 +97,11 @@ TPlaceInfo::TPlaceInfo()
 
 TClients::TClients(TDatabase* db) : TTableWrapper(QStringLiteral("CLIENTS"), db)
 {
-    AddColumn(kClientName, 120, QStringLiteral("Ф.И.О. [сорт]"));
-    AddColumn(QStringLiteral("CLIENT_ADDRESS"), 240, QStringLiteral("Адрес [сорт]"));
-    AddColumn(QStringLiteral("CLIENT_PHONE"), 120, QStringLiteral("Телефон"));
-    AddColumn(QStringLiteral("CLIENT_INFO"), 240, QStringLiteral("Примечание"));
-    Table()->SetOnNewRecord(ZeroKeyOnNewRow(kClientId));
+    AddColumn(col::kClientName, 120, QStringLiteral("Ф.И.О. [сорт]"));
+    AddColumn(col::kClientAddress, 240, QStringLiteral("Адрес [сорт]"));
+    AddColumn(col::kClientPhone, 120, QStringLiteral("Телефон"));
+    AddColumn(col::kClientInfo, 240, QStringLiteral("Примечание"));
+    Table()->SetOnNewRecord(ZeroKeyOnNewRow(col::kClientId));
     TUpdateHooks hooks;
     hooks.BeforeDelete = [this](TRowChange& r) { BeforeDelete(r); };
     Table()->SetUpdateHooks(std::move(hooks));
@@ -119,17 +112,17 @@ TClients::~TClients() = default;
 void TClients::BeforeDelete(TRowChange& row)
 {
     // Said before the server refuses it with its foreign key, and with the contracts named.
-    const QString numbers = ContractNumbers(*Database(), QStringLiteral("C.CLIENT_ID = ?"), row.OldValue(kClientId));
+    const QString numbers = ContractNumbers(*Database(), QStringLiteral("C.CLIENT_ID = ?"), row.OldValue(col::kClientId));
     if (!numbers.isEmpty())
         throw EExplained(QStringLiteral("Клиента «%1» нельзя удалить: на него оформлены договоры № %2. "
                                       "Нажмите «Отмена», чтобы вернуть запись.")
-                           .arg(row.OldValue(kClientName).toString().trimmed(), numbers));
+                           .arg(row.OldValue(col::kClientName).toString().trimmed(), numbers));
 }
 
 void TClients::GetById(int id, TDBRecord* record)
 {
     record->SetDatabase(Database());
-    record->SetValue(kClientId, id, true);
+    record->SetValue(col::kClientId, id, true);
     record->Load();
 }
 
@@ -137,9 +130,9 @@ void TClients::Add(TDBRecord*) {}
 
 void TClients::SetOrder(const TColumn& column)
 {
-    if (column.FieldName == kClientName)
+    if (column.FieldName == col::kClientName)
         Table()->SetIndexName(QStringLiteral("CLIENT_NAME_IDX"));
-    else if (column.FieldName == QStringLiteral("CLIENT_ADDRESS"))
+    else if (column.FieldName == col::kClientAddress)
         Table()->SetIndexName(QStringLiteral("CLIENT_ADDRESS_IDX"));
 }
 
@@ -149,17 +142,17 @@ int TClients::IdByName(const QString& name) const
     info.SetDatabase(Database());
     if (!info.Load())
         return 0;
-    return info.GetValue(kClientId).toInt();
+    return info.GetValue(col::kClientId).toInt();
 }
 
 QString TClients::NameById(int id) const
 {
     TClientInfo info;
     info.SetDatabase(Database());
-    info.SetValue(kClientId, id, true);
+    info.SetValue(col::kClientId, id, true);
     if (!info.Load())
         return {};
-    return info.GetValue(kClientName).toString();
+    return info.GetValue(col::kClientName).toString();
 }
 
 // --- TAgents ------------------------------------------------------------------------------
@@ -168,20 +161,20 @@ TAgents::TAgents(TDatabase* db)
     : TTableWrapper(QStringLiteral("AGENTS"), db), groups_(std::make_unique<TDataSet>(db))
 {
     groups_->SetSql(QStringLiteral("SELECT * FROM AGENTS_GROUP"));
-    AddField(TFieldDef::Data(kAgentId, TFieldType::Integer, false));
-    AddField(TFieldDef::Data(kAgentName, TFieldType::Text));
-    AddField(TFieldDef::Data(kAgentLogin, TFieldType::Text));
-    AddField(TFieldDef::Data(kAgentPassword, TFieldType::Text));
-    AddField(TFieldDef::Data(kGroupId, TFieldType::Integer));
-    AddField(TFieldDef::Lookup(QStringLiteral("AG_GROUP"), kGroupId, groups_.get(), kGroupId,
-                               QStringLiteral("GROUP_NAME")));
+    AddField(TFieldDef::Data(col::kAgentId, TFieldType::Integer, false));
+    AddField(TFieldDef::Data(col::kAgentName, TFieldType::Text));
+    AddField(TFieldDef::Data(col::kAgentLogin, TFieldType::Text));
+    AddField(TFieldDef::Data(col::kAgentPassword, TFieldType::Text));
+    AddField(TFieldDef::Data(col::kGroupId, TFieldType::Integer));
+    AddField(TFieldDef::Lookup(QStringLiteral("AG_GROUP"), col::kGroupId, groups_.get(), col::kGroupId,
+                               col::kGroupName));
 
-    AddColumn(kAgentName, 120, QStringLiteral("Ф.И.О. [сорт]"));
+    AddColumn(col::kAgentName, 120, QStringLiteral("Ф.И.О. [сорт]"));
     AddColumn(QStringLiteral("AG_GROUP"), 120, QStringLiteral("Группа [сорт]"));
-    AddColumn(kAgentLogin, 120, QStringLiteral("Логин [сорт]"));
-    AddColumn(kAgentPassword, 120, QStringLiteral("Пароль")).Password = true;
+    AddColumn(col::kAgentLogin, 120, QStringLiteral("Логин [сорт]"));
+    AddColumn(col::kAgentPassword, 120, QStringLiteral("Пароль")).Password = true;
 
-    Table()->SetOnNewRecord(ZeroKeyOnNewRow(kAgentId));
+    Table()->SetOnNewRecord(ZeroKeyOnNewRow(col::kAgentId));
     // A store commits the shared reading transaction, which closes the groups with every other
     // list, and reads the table again by itself: the group names must come back with it.
     QObject::connect(Table(), &TDataSet::Opened, Table(), [this] {
@@ -231,11 +224,11 @@ void TAgents::Add(TDBRecord*) {}
 
 void TAgents::SetOrder(const TColumn& column)
 {
-    if (column.FieldName == kAgentName)
+    if (column.FieldName == col::kAgentName)
         Table()->SetIndexName(QStringLiteral("AGENT_NAME_IDX"));
     else if (column.FieldName == QStringLiteral("AG_GROUP"))
         Table()->SetIndexName(QStringLiteral("AGENT_GROUP_IDX"));
-    else if (column.FieldName == kAgentLogin)
+    else if (column.FieldName == col::kAgentLogin)
         Table()->SetIndexName(QStringLiteral("AGENT_LOGIN_IDX"));
 }
 
@@ -256,10 +249,10 @@ bool TAgents::LoadByLogin(TDatabase& db, const QString& login, TAgentInfo& info)
     const int id = IdOfLogin(db, login);
     if (id == 0) {
         // Nothing to load: the values raise the record error naming what was asked for.
-        info.SetValue(kAgentLogin, login, true);
+        info.SetValue(col::kAgentLogin, login, true);
         return false;
     }
-    info.SetValue(kAgentId, id, true);
+    info.SetValue(col::kAgentId, id, true);
     return info.Load();
 }
 
@@ -267,32 +260,32 @@ int TAgents::IdByLogin(const QString& login) const
 {
     TAgentInfo info;
     LoadByLogin(*Database(), login, info);
-    return info.Value(kAgentId).toInt();
+    return info.Value(col::kAgentId).toInt();
 }
 
 int TAgents::IdByName(const QString& name) const
 {
     TAgentInfo info;
     info.SetDatabase(Database());
-    info.SetValue(kAgentName, name, true);
+    info.SetValue(col::kAgentName, name, true);
     info.Load();
-    return info.Value(kAgentId).toInt();
+    return info.Value(col::kAgentId).toInt();
 }
 
 QString TAgents::NameByLogin(const QString& login) const
 {
     TAgentInfo info;
     LoadByLogin(*Database(), login, info);
-    return info.Value(kAgentName).toString();
+    return info.Value(col::kAgentName).toString();
 }
 
 QString TAgents::LoginById(int id) const
 {
     TAgentInfo info;
     info.SetDatabase(Database());
-    info.SetValue(kAgentId, id, true);
+    info.SetValue(col::kAgentId, id, true);
     info.Load();
-    return info.Value(kAgentLogin).toString();
+    return info.Value(col::kAgentLogin).toString();
 }
 
 bool TAgents::ServerAccounts() const
@@ -367,8 +360,8 @@ void TAgents::BeforeStore(TRowChange& row)
 {
     note_.clear();
     typedPassword_.clear();
-    const QString login = row.Value(kAgentLogin).toString().trimmed();
-    const QString oldLogin = row.OldValue(kAgentLogin).toString().trimmed();
+    const QString login = row.Value(col::kAgentLogin).toString().trimmed();
+    const QString oldLogin = row.OldValue(col::kAgentLogin).toString().trimmed();
     CheckNotCurrentUser(login, QStringLiteral("Нельзя изменить параметры для текущего пользователя ") +
                                    Z_INFO("TClients"));
     // Renaming one's own login would drop the account the program is connected with.
@@ -378,23 +371,23 @@ void TAgents::BeforeStore(TRowChange& row)
     // Stored as the server stores the user name, so that the row and the user always match.
     const QString serverLogin = TFirebirdDialect::ServerUserName(login);
     const int owner = IdOfLogin(*Database(), serverLogin);
-    if (owner != 0 && owner != row.Value(kAgentId).toInt())
+    if (owner != 0 && owner != row.Value(col::kAgentId).toInt())
         throw Exception(QStringLiteral("Агент с логином \"%1\" уже есть").arg(serverLogin) + Z_INFO("TClients"));
-    row.SetValue(kAgentLogin, serverLogin);
+    row.SetValue(col::kAgentLogin, serverLogin);
 
-    const QString typed = row.Value(kAgentPassword).toString();
+    const QString typed = row.Value(col::kAgentPassword).toString();
     if (typed != kPasswordMask)
         typedPassword_ = typed;
-    row.SetValue(kAgentPassword, kPasswordMask);
+    row.SetValue(col::kAgentPassword, kPasswordMask);
 
     ConnectAdmin();
 }
 
 void TAgents::AfterStore(TRowChange& row)
 {
-    const QString login = row.Value(kAgentLogin).toString();
-    const QString oldLogin = row.OldValue(kAgentLogin).toString().trimmed();
-    const bool master = row.Value(kGroupId).toInt() != 0;
+    const QString login = row.Value(col::kAgentLogin).toString();
+    const QString oldLogin = row.OldValue(col::kAgentLogin).toString().trimmed();
+    const bool master = row.Value(col::kGroupId).toInt() != 0;
     const bool renamed = !oldLogin.isEmpty() && !SameLogin(oldLogin, login);
     const QString password = typedPassword_;
     typedPassword_.clear();
@@ -440,7 +433,7 @@ void TAgents::AfterStore(TRowChange& row)
 void TAgents::BeforeDelete(TRowChange& row)
 {
     note_.clear();
-    const QString login = row.OldValue(kAgentLogin).toString().trimmed();
+    const QString login = row.OldValue(col::kAgentLogin).toString().trimmed();
     CheckNotCurrentUser(login, QStringLiteral("Нельзя удалить текущего пользователя ") + Z_INFO("TClients"));
     const QString numbers = ContractNumbers(
         *Database(),
@@ -448,17 +441,17 @@ void TAgents::BeforeDelete(TRowChange& row)
                        "and O.AGENT_ID = ?) or exists (select 1 from SALES S where S.CONTRACT_ID = C.CONTRACT_ID "
                        "and S.AGENT_ID = ?) or exists (select 1 from TOSALE T where T.CONTRACT_ID = C.CONTRACT_ID "
                        "and T.AGENT_ID = ?)"),
-        row.OldValue(kAgentId));
+        row.OldValue(col::kAgentId));
     if (!numbers.isEmpty())
         throw EExplained(QStringLiteral("Агента «%1» нельзя удалить: он оформлял договоры № %2 или проводил по ним "
                                       "операции. Нажмите «Отмена», чтобы вернуть запись.")
-                           .arg(row.OldValue(kAgentName).toString().trimmed(), numbers));
+                           .arg(row.OldValue(col::kAgentName).toString().trimmed(), numbers));
     ConnectAdmin();
 }
 
 void TAgents::AfterDelete(TRowChange& row)
 {
-    const QString login = row.OldValue(kAgentLogin).toString().trimmed();
+    const QString login = row.OldValue(col::kAgentLogin).toString().trimmed();
     if (login.isEmpty()) {
         DisconnectAdmin();
         return;
@@ -486,9 +479,9 @@ void TAgents::AfterDelete(TRowChange& row)
 
 TPlaces::TPlaces(TDatabase* db) : TTableWrapper(QStringLiteral("PLACES"), db)
 {
-    AddField(TFieldDef::Data(QStringLiteral("PLACE_ID"), TFieldType::Integer, false));
-    AddField(TFieldDef::Data(QStringLiteral("PLACE_NAME"), TFieldType::Text));
-    AddColumn(QStringLiteral("PLACE_NAME"), 150, QStringLiteral("Место"));
+    AddField(TFieldDef::Data(col::kPlaceId, TFieldType::Integer, false));
+    AddField(TFieldDef::Data(col::kPlaceName, TFieldType::Text));
+    AddColumn(col::kPlaceName, 150, QStringLiteral("Место"));
 }
 
 TPlaces::~TPlaces() = default;
@@ -501,9 +494,9 @@ int TPlaces::IdByName(const QString& name) const
 {
     TPlaceInfo info;
     info.SetDatabase(Database());
-    info.SetValue(QStringLiteral("PLACE_NAME"), name, true);
+    info.SetValue(col::kPlaceName, name, true);
     info.Load();
-    return info.Value(QStringLiteral("PLACE_ID")).toInt();
+    return info.Value(col::kPlaceId).toInt();
 }
 
 } // namespace zalogar

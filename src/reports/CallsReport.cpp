@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/Database.h"
+#include "data/SchemaNames.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "domain/Debitors.h"
@@ -35,10 +36,10 @@ std::vector<TCallRow> CollectCalls(TDebitors& debtors)
     rows.reserve(size_t(set.RecordCount()));
     for (int r = 0; r < set.RecordCount(); ++r) {
         TCallRow row;
-        row.contractId = set.ValueAt(r, QStringLiteral("CONTRACT_ID")).toInt();
-        row.number = set.ValueAt(r, QStringLiteral("CONTRACT_NUM")).toString();
-        row.clientName = set.ValueAt(r, QStringLiteral("CLIENT_NAME")).toString();
-        row.phone = phones.value(set.ValueAt(r, QStringLiteral("CLIENT_ID")).toInt());
+        row.contractId = set.ValueAt(r, col::kContractId).toInt();
+        row.number = set.ValueAt(r, col::kContractNum).toString();
+        row.clientName = set.ValueAt(r, col::kClientName).toString();
+        row.phone = phones.value(set.ValueAt(r, col::kClientId).toInt());
         const TDebitors::TRowDebt& d = debtors.RowDebt(row.contractId);
         row.daysOverdue = calc::DebtTime(DayOf(d.lastPayment), today);
         row.owed = d.debt.Base() + d.debt.Perc() + d.debt.Penalty();

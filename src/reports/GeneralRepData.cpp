@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 #include "domain/Contracts.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/TemplateLoader.h"
@@ -111,7 +112,7 @@ const TGenRepQueries& GenRepQueries()
         QStringLiteral("O.OP_PERC_SUM"),
         QStringLiteral("0"),
         QStringLiteral("0"),
-        QStringLiteral("CONTRACT_ID"),
+        col::kContractId,
         QStringLiteral("generalRepUnit"),
     });
     return q;
@@ -126,7 +127,7 @@ const TGenRepQueries& PenaltyGenRepQueries()
         QStringLiteral("coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0)"),
         QStringLiteral("D.PENALTY_PERC"),
         QStringLiteral("O.OP_PENALTY_SUM"),
-        QStringLiteral("CONTRACT_NUM"),
+        col::kContractNum,
         QStringLiteral("PenaltyGeneralRepUnit"),
     });
     return q;
@@ -167,15 +168,15 @@ void TGenRepData::Open(const QDate& start, const QDate& end)
 
     std::map<int, calc::Money> principal;
     for (int r = 0; r < contSumsQuery_.RowCount(); ++r)
-        principal[contSumsQuery_.ValueAt(r, QStringLiteral("CONTRACT_ID")).toInt()] =
+        principal[contSumsQuery_.ValueAt(r, col::kContractId).toInt()] =
             Hundredths(contSumsQuery_.ValueAt(r, QStringLiteral("BASE_SUM")));
 
     rows_.reserve(size_t(percQuery_.RowCount()));
     for (int r = 0; r < percQuery_.RowCount(); ++r) {
         TGenRepRow row;
-        row.contractId = percQuery_.ValueAt(r, QStringLiteral("CONTRACT_ID")).toInt();
-        row.offFlag = percQuery_.ValueAt(r, QStringLiteral("OFF_FLAG"));
-        row.state = percQuery_.ValueAt(r, QStringLiteral("CONTRACT_STATE"));
+        row.contractId = percQuery_.ValueAt(r, col::kContractId).toInt();
+        row.offFlag = percQuery_.ValueAt(r, col::kOffFlag);
+        row.state = percQuery_.ValueAt(r, col::kContractState);
         const auto p = principal.find(row.contractId);
         row.sum = p == principal.end() ? 0 : p->second;
         row.perc = Hundredths(percQuery_.ValueAt(r, QStringLiteral("TOTAL_PERC_SUM")));

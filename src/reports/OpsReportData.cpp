@@ -1,6 +1,7 @@
 #include "reports/OpsReportData.h"
 
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 #include "domain/Contracts.h"
 #include "domain/MoneyText.h"
 #include "reports/ReportPeriod.h"
@@ -32,15 +33,15 @@ double Units(calc::Money hundredths)
 TOpsContract LoadOpsContract(TContracts& list, int id, const QString& failureText)
 {
     std::unique_ptr<TContractInfo> info = list.NewContractInfo();
-    info->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    info->TDBRecord::SetValue(col::kContractId, id, true);
     info->SetDatabase(list.Database());
     if (!info->Load())
         throw Exception(failureText);
     TOpsContract c;
     c.id = id;
-    c.contractDate = DateFromRecord(info->GetValue(QStringLiteral("CONTRACT_DATE")));
-    c.clientName = info->GetValue(QStringLiteral("CLIENT_NAME")).toString();
-    c.rate = info->GetValue(QStringLiteral("DEPOSIT_PERC")).toString().toDouble() / 100.0;
+    c.contractDate = DateFromRecord(info->GetValue(col::kContractDate));
+    c.clientName = info->GetValue(col::kClientName).toString();
+    c.rate = info->GetValue(col::kDepositPerc).toString().toDouble() / 100.0;
     c.number = list.NumberById(id);
     return c;
 }

@@ -1,6 +1,7 @@
 #include "reports/PeriodListsData.h"
 
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 #include "domain/Contracts.h"
 #include "domain/calc/Calculator.h"
 #include "reports/engine/Report.h"
@@ -12,7 +13,7 @@ namespace zalogar::report {
 
 const TListVariant& FirstListVariant()
 {
-    static const TListVariant v{QString(), QStringLiteral("CONTRACT_ID"), QStringLiteral("CONTRACT_ID"),
+    static const TListVariant v{QString(), col::kContractId, col::kContractId,
                                 QStringLiteral("F.OP_PERC_SUM"), QStringLiteral("storageRep")};
     return v;
 }
@@ -20,8 +21,8 @@ const TListVariant& FirstListVariant()
 const TListVariant& PenaltyListVariant()
 {
     // Interest and penalty paid together make the "Заплачено" columns.
-    static const TListVariant v{QStringLiteral("PENALTY_"), QStringLiteral("CONTRACT_NUM"),
-                                QStringLiteral("CONTRACT_DATE"), QStringLiteral("(F.OP_PERC_SUM+F.OP_PENALTY_SUM)"),
+    static const TListVariant v{QStringLiteral("PENALTY_"), col::kContractNum,
+                                col::kContractDate, QStringLiteral("(F.OP_PERC_SUM+F.OP_PENALTY_SUM)"),
                                 QStringLiteral("PenaltyStorageRep")};
     return v;
 }
@@ -51,7 +52,7 @@ QString Tables(const TListVariant& v, QString sql)
 // A second-variant list also selects the contract's number.
 QString NumberColumn(const TListVariant& v, const QString& line)
 {
-    return v.numberField == QLatin1String("CONTRACT_ID") ? QString() : Tables(v, line);
+    return v.numberField == col::kContractId ? QString() : Tables(v, line);
 }
 
 void PrintPrepared(TReport& rep, QWidget* parent)
@@ -98,7 +99,7 @@ QVariant TPeriodListReport::Variable(const QString& name) const
 
 QVariant TPeriodListReport::Split(const QString& name, const QString& base, calc::Money amount) const
 {
-    const bool off = Field(QStringLiteral("OFF_FLAG")).toInt() == 1;
+    const bool off = Field(col::kOffFlag).toInt() == 1;
     if (name == QStringLiteral("O_") + base)
         return Units(off ? 0 : amount);
     if (name == QStringLiteral("N_") + base)
@@ -109,8 +110,8 @@ QVariant TPeriodListReport::Split(const QString& name, const QString& base, calc
 TReportTemplate TPeriodListReport::Template() const
 {
     TReportTemplate t = TTemplateLoader::Load(period_.offOnly ? offTemplate_ : fullTemplate_);
-    if (variant_.numberField != QLatin1String("CONTRACT_ID"))
-        TTemplateLoader::RenameField(t, sourceName_, QStringLiteral("CONTRACT_ID"), variant_.numberField);
+    if (variant_.numberField != col::kContractId)
+        TTemplateLoader::RenameField(t, sourceName_, col::kContractId, variant_.numberField);
     return t;
 }
 
@@ -140,7 +141,7 @@ void TPeriodListReport::Print(const TPeriod& period, QWidget* parent)
 QString TOpenedReport::MainSql(const TListVariant& v, bool sumsAtEnd)
 {
     const QString select =
-        v.numberField == QLatin1String("CONTRACT_ID")
+        v.numberField == col::kContractId
             ? QStringLiteral("SELECT %C.CONTRACT_ID, CLIENTS.CLIENT_NAME, %D.DEPOSIT_SUBJ, %D.SUBJECT_PRICE, "
                              "CONTRACT_STATES.STATE_NAME, %C.CONTRACT_DATE, %D.OFF_FLAG, %D.DEPOSIT_SUM/100.00 AS "
                              "DEPOSIT_SUM \n")
@@ -160,7 +161,7 @@ QString TOpenedReport::MainSql(const TListVariant& v, bool sumsAtEnd)
                                         : QStringLiteral("      (%C.CONTRACT_DATE BETWEEN :StartDate and :EndDate) and\n"
                                                          "      (%D.OFF_FLAG between 0 and :IsAll)\n");
     // Contracts of one day keep the order of their ids.
-    const QString order = v.openedOrder == QLatin1String("CONTRACT_ID")
+    const QString order = v.openedOrder == col::kContractId
                               ? QStringLiteral("ORDER BY %C.CONTRACT_ID")
                               : QStringLiteral("ORDER BY %C.") + v.openedOrder + QStringLiteral(", %C.CONTRACT_ID");
     return Tables(v, select + QStringLiteral("FROM %D\n"
@@ -207,11 +208,11 @@ void TOpenedReport::Run(const TPeriod& period)
 QVariant TOpenedReport::Variable(const QString& name) const
 {
     if (name == QLatin1String("O_SUM") || name == QLatin1String("N_SUM")) {
-        if (!Field(QStringLiteral("CONTRACT_ID")).isValid())
+        if (!Field(col::kContractId).isValid())
             return {};
-        const auto it = totals_.find(Field(QStringLiteral("CONTRACT_ID")).toInt());
+        const auto it = totals_.find(Field(col::kContractId).toInt());
         const calc::Money total = it == totals_.end() ? 0 : it->second;
-        return Split(name, QStringLiteral("SUM"), Hundredths(Field(QStringLiteral("DEPOSIT_SUM"))) - total);
+        return Split(name, QStringLiteral("SUM"), Hundredths(Field(col::kDepositSum)) - total);
     }
     return TPeriodListReport::Variable(name);
 }
@@ -280,7 +281,7 @@ QString TSaledReport::MainSql(const TListVariant& v)
     // Only a contract sold now counts (a reopened and closed one keeps its old sale row); a
     // sale whose agent is empty or gone is listed with the agent empty.
     const QString select =
-        v.numberField == QLatin1String("CONTRACT_ID")
+        v.numberField == col::kContractId
             ? QStringLiteral("SELECT SALES.SALE_SUM/100.00 AS SALE_SUM, AGENTS.AGENT_NAME, SALES.CONTRACT_ID, "
                              "%C.CONTRACT_DATE, %C.CONTRACT_CLOSE, %D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, "
                              "%D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, %D.DEPOSIT_SUBJ, \n")
@@ -319,12 +320,12 @@ void TSaledReport::Run(const TPeriod& period)
     const std::map<int, calc::TwoSums> debts = settlement_->GetSaleDebts(period.start, period.end);
     TSqlDataSource& q = MainQuery();
     for (int r = 0; r < q.RowCount(); ++r) {
-        const int id = q.ValueAt(r, QStringLiteral("CONTRACT_ID")).toInt();
+        const int id = q.ValueAt(r, col::kContractId).toInt();
         const auto it = debts.find(id);
         if (it == debts.end())
             throw Exception(QStringLiteral("Не удалось прочитать информацию из базы данных ") +
                             Z_INFO("PeriodListsData"));
-        const calc::Money sale = Hundredths(q.ValueAt(r, QStringLiteral("SALE_SUM")));
+        const calc::Money sale = Hundredths(q.ValueAt(r, col::kSaleSum));
         figures_[id] = {it->second.Base(), calc::SaleIncome(sale, it->second), calc::SaleProfit(sale, it->second)};
     }
 }
@@ -332,7 +333,7 @@ void TSaledReport::Run(const TPeriod& period)
 QVariant TSaledReport::Variable(const QString& name) const
 {
     if (name.startsWith(QLatin1String("O_")) || name.startsWith(QLatin1String("N_"))) {
-        const auto it = figures_.find(Field(QStringLiteral("CONTRACT_ID")).toInt());
+        const auto it = figures_.find(Field(col::kContractId).toInt());
         if (it == figures_.end())
             return {};
         const QString base = name.mid(2);

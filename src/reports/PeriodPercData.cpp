@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 #include "reports/engine/TemplateLoader.h"
 
 #include <optional>
@@ -135,9 +136,9 @@ void TDailyInterestReport::Open()
     });
     rows_.clear();
     for (int r = 0; r < Query().RowCount(); ++r) {
-        const QVariant flag = Query().ValueAt(r, QStringLiteral("OFF_FLAG"));
+        const QVariant flag = Query().ValueAt(r, col::kOffFlag);
         if (!flag.isNull())
-            rows_[{Query().ValueAt(r, QStringLiteral("OP_DATE")).toDate(), flag.toInt()}] = r;
+            rows_[{Query().ValueAt(r, col::kOpDate).toDate(), flag.toInt()}] = r;
     }
     day_ = StartDate();
 }
@@ -155,9 +156,9 @@ QVariant TDailyInterestReport::Field(const QString& name) const
     if (name == QLatin1String("OP_DATE"))
         return day_;
     if (name == QLatin1String("O_SUM"))
-        return QuerySum(day_, 0, QStringLiteral("OP_SUM"));
+        return QuerySum(day_, 0, col::kOpSum);
     if (name == QLatin1String("N_SUM"))
-        return QuerySum(day_, 1, QStringLiteral("OP_SUM"));
+        return QuerySum(day_, 1, col::kOpSum);
     return ExtraField(name, day_);
 }
 
@@ -242,9 +243,9 @@ QStringList TPenaltyPeriodPercReport::ExtraFields() const
 QVariant TPenaltyPeriodPercReport::ExtraField(const QString& name, const QDate& day) const
 {
     if (name == QLatin1String("O_PENALTY_SUM"))
-        return QuerySum(day, 0, QStringLiteral("OP_PENALTY_SUM"));
+        return QuerySum(day, 0, col::kOpPenaltySum);
     if (name == QLatin1String("N_PENALTY_SUM"))
-        return QuerySum(day, 1, QStringLiteral("OP_PENALTY_SUM"));
+        return QuerySum(day, 1, col::kOpPenaltySum);
     return {};
 }
 
@@ -279,7 +280,7 @@ QVariant TDetailedInterestReport::Column(const QString& name) const
 
 double TDetailedInterestReport::SumFor(const QString& column, int offFlag) const
 {
-    const QVariant flag = Column(QStringLiteral("OFF_FLAG"));
+    const QVariant flag = Column(col::kOffFlag);
     return !flag.isNull() && flag.toInt() == offFlag ? Column(column).toDouble() : 0.0;
 }
 
@@ -331,21 +332,21 @@ QStringList TPeriodPercDetReport::Fields() const
 QVariant TPeriodPercDetReport::Field(const QString& name) const
 {
     if (name == QLatin1String("OP_DATE"))
-        return Column(QStringLiteral("OP_DATE")).toDate();
+        return Column(col::kOpDate).toDate();
     if (name == QLatin1String("NUM"))
-        return Column(QStringLiteral("CONTRACT_ID")).toInt();
+        return Column(col::kContractId).toInt();
     if (name == QLatin1String("O_SUM"))
-        return SumFor(QStringLiteral("OP_SUM"), 0);
+        return SumFor(col::kOpSum, 0);
     if (name == QLatin1String("N_SUM"))
-        return SumFor(QStringLiteral("OP_SUM"), 1);
+        return SumFor(col::kOpSum, 1);
     const bool income = name == QLatin1String("O_SALE_PROFIT") || name == QLatin1String("N_SALE_PROFIT");
     const bool profit = name == QLatin1String("O_SALE_CPROFIT") || name == QLatin1String("N_SALE_CPROFIT");
     if (!income && !profit)
         return {};
     // A sale row: the contract was sold (and is still) on the row's day.
-    const QVariant flag = Column(QStringLiteral("OFF_FLAG"));
+    const QVariant flag = Column(col::kOffFlag);
     const int wanted = name.startsWith(QLatin1Char('O')) ? 0 : 1;
-    const TSaleSums* sale = sales_.Sale(Column(QStringLiteral("CONTRACT_ID")).toInt(), Field(QStringLiteral("OP_DATE")).toDate());
+    const TSaleSums* sale = sales_.Sale(Column(col::kContractId).toInt(), Field(QStringLiteral("OP_DATE")).toDate());
     if (!sale || flag.isNull() || flag.toInt() != wanted)
         return 0.0;
     return Units(income ? sale->income : sale->profit);
@@ -396,19 +397,19 @@ QStringList TPenaltyPeriodPercDetReport::Fields() const
 QVariant TPenaltyPeriodPercDetReport::Field(const QString& name) const
 {
     if (name == QLatin1String("OP_DATE"))
-        return Column(QStringLiteral("OP_DATE")).toDate();
+        return Column(col::kOpDate).toDate();
     if (name == QLatin1String("NUM"))
-        return Column(QStringLiteral("CONTRACT_NUM")).toString();
+        return Column(col::kContractNum).toString();
     if (name == QLatin1String("CLIENT"))
-        return Column(QStringLiteral("CLIENT_NAME")).toString();
+        return Column(col::kClientName).toString();
     if (name == QLatin1String("O_SUM"))
-        return SumFor(QStringLiteral("OP_SUM"), 0);
+        return SumFor(col::kOpSum, 0);
     if (name == QLatin1String("N_SUM"))
-        return SumFor(QStringLiteral("OP_SUM"), 1);
+        return SumFor(col::kOpSum, 1);
     if (name == QLatin1String("O_PENALTY_SUM"))
-        return SumFor(QStringLiteral("OP_PENALTY_SUM"), 0);
+        return SumFor(col::kOpPenaltySum, 0);
     if (name == QLatin1String("N_PENALTY_SUM"))
-        return SumFor(QStringLiteral("OP_PENALTY_SUM"), 1);
+        return SumFor(col::kOpPenaltySum, 1);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "reports/ToSaleReportUnit.h"
 
+#include "data/SchemaNames.h"
 #include "reports/ReportErrors.h"
 #include "reports/engine/Expression.h"
 #include "reports/engine/Report.h"
@@ -96,8 +97,8 @@ void TToSaleReportForm::FillGrid()
     const QLocale locale;
     DBGrid1->setRowCount(DebitorsQuery.RowCount());
     for (int r = 0; r < DebitorsQuery.RowCount(); ++r) {
-        DBGrid1->setItem(r, 0, new QTableWidgetItem(DebitorsQuery.ValueAt(r, QStringLiteral("DEPOSIT_SUBJ")).toString()));
-        const QVariant sum = DebitorsQuery.ValueAt(r, QStringLiteral("TOSALE_SUM"));
+        DBGrid1->setItem(r, 0, new QTableWidgetItem(DebitorsQuery.ValueAt(r, col::kDepositSubj).toString()));
+        const QVariant sum = DebitorsQuery.ValueAt(r, col::kToSaleSum);
         auto* price = new QTableWidgetItem(sum.isNull() ? QString() : FormatMoney(sum.toDouble(), locale));
         price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         DBGrid1->setItem(r, 1, price);
