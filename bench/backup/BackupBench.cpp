@@ -1,7 +1,8 @@
 // Copies of the 100 000-contract demonstration database: the backup (gbak's stream through
-// the embedded engine's service, then gzip), the restore into a new file with its check, the
-// verification against the source, and one full read of every table (count(*) of each, as
-// isql would), the yardstick for the backup. The copy's size is reported as a counter.
+// the embedded engine's service, piped into pigz or gzip, with its record taken beside it), the
+// record alone, the restore into a new file with its check, the verification against the
+// source, and one full read of every table (count(*) of each, as isql would), the yardstick for
+// the backup. The copy's size is reported as a counter.
 //
 // The database is ZALOGAR_BENCH_DB (a local file of its own: the benchmark reads it only);
 // the copies go to a temporary folder.
@@ -59,6 +60,19 @@ void BM_FullRead(benchmark::State& state)
     }
 }
 
+// The record beside a copy: every table's rows and both variants' debts (taken beside the
+// backup, on a thread of its own).
+void BM_Snapshot(benchmark::State& state)
+{
+    TDatabase::PrepareEmbeddedEngine();
+    TDatabase db;
+    TSchema::ConnectAdmin(db, Source(), {});
+    for (auto _ : state) {
+        const TDbSnapshot s = TBackup::Snapshot(db, TClock::Today());
+        state.counters["contracts"] = s.contracts + s.penaltyContracts;
+    }
+}
+
 void BM_Backup(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -92,6 +106,7 @@ void BM_Verify(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond)->Iterations(1);

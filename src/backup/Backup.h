@@ -71,6 +71,8 @@ public:
     void Cancel();
     bool Running() const { return running_; }
     Kind GetKind() const { return kind_; }
+    // The server's own service does the work (a copy on the server, or its restore).
+    bool OnServer() const { return !serviceHost_.isEmpty(); }
     const QString& Target() const { return target_; }
     const TBackupProgress& Progress() const { return progress_; }
 

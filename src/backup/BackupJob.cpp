@@ -253,8 +253,20 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
             const qint64 after = kind == Kind::Backup ? backup::LastConnection(database, admin) : 0;
             QString error = kind == Kind::Backup ? backup::RunServiceBackup(host, dbPath, filePath, admin, stop_, line)
                                                  : backup::RunServiceRestore(host, filePath, dbPath, admin, stop_, line);
-            if (error == QLatin1String("cancelled"))
-                backup::EndServiceConnection(database, admin, after);
+            if (error == QLatin1String("cancelled")) {
+                if (kind == Kind::Backup && !backup::EndServiceConnection(database, admin, after))
+                    error = QStringLiteral("cancelled, still running");
+                if (kind == Kind::Restore) {
+                    // The server finished it: what a cancelled restore made is not kept.
+                    try {
+                        TSchema::DropDatabase(database, admin);
+                    } catch (const Exception&) {
+                        // it failed and is gone, or it cannot be dropped: said below
+                        if (backup::LastConnection(database, admin) != 0)
+                            error = QStringLiteral("cancelled, still there");
+                    }
+                }
+            }
             QMetaObject::invokeMethod(this, [this, error] { ServiceDone(error); }, Qt::QueuedConnection);
         });
         return;
@@ -508,9 +520,10 @@ void TBackupJob::ServiceDone(const QString& error)
         return;
     if (cancelled_) {
         QString left;
-        if (!serviceHost_.isEmpty())
-            left = kind_ == Kind::Backup ? QStringLiteral("Неполный файл копии мог остаться на сервере: %1").arg(target_)
-                                         : QStringLiteral("Недовосстановленная база могла остаться на сервере: %1").arg(target_);
+        if (error.endsWith(QLatin1String("still running")))
+            left = QStringLiteral("Сервер не удалось остановить: копия %1 может быть доделана им").arg(target_);
+        else if (error.endsWith(QLatin1String("still there")))
+            left = QStringLiteral("Восстановленную сервером базу %1 удалить не удалось").arg(target_);
         Finish(CancelledText(), left);
         return;
     }

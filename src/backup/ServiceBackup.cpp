@@ -61,8 +61,10 @@ QByteArray PathBytes(const QString& host, const QString& path)
     return host.isEmpty() ? QFile::encodeName(path) : path.toUtf8();
 }
 
+// finishOnCancel: after a cancel the service is followed to its end all the same (its lines
+// no longer handed on), for work the server cannot be made to stop.
 QString Run(const QString& host, const TAdminCredentials& admin, const std::vector<char>& request,
-            const std::atomic_bool& cancel, const TServiceLine& line)
+            const std::atomic_bool& cancel, const TServiceLine& line, bool finishOnCancel = false)
 {
     ISC_STATUS_ARRAY status{};
     isc_svc_handle svc = 0;
@@ -83,7 +85,7 @@ QString Run(const QString& host, const TAdminCredentials& admin, const std::vect
         char items[] = {isc_info_svc_line};
         std::vector<char> buf(16384);
         for (;;) {
-            if (cancel) {
+            if (cancel && !finishOnCancel) {
                 error = QStringLiteral("cancelled");
                 break;
             }
@@ -103,8 +105,11 @@ QString Run(const QString& host, const TAdminCredentials& admin, const std::vect
                     continue; // no line within the second; still running
                 break;        // the service has finished
             }
-            line(QString::fromLocal8Bit(p, len));
+            if (!cancel)
+                line(QString::fromLocal8Bit(p, len));
         }
+        if (cancel && error.isEmpty())
+            error = QStringLiteral("cancelled");
     }
     ISC_STATUS_ARRAY detach{};
     isc_service_detach(detach, &svc);
@@ -132,7 +137,9 @@ QString RunServiceRestore(const QString& host, const QString& file, const QStrin
     Add(req, isc_spb_dbname, PathBytes(host, database), 2);
     req.push_back(isc_spb_verbose);
     AddInt(req, isc_spb_options, isc_spb_res_create);
-    return Run(host, admin, req, cancel, line);
+    // A server's restore goes on when its client leaves, and the database it is making cannot
+    // be reached to end it: a cancel waits for its end, and the caller removes what it made.
+    return Run(host, admin, req, cancel, line, !host.isEmpty());
 }
 
 qint64 LastConnection(const QString& database, const TAdminCredentials& admin)
@@ -148,7 +155,7 @@ qint64 LastConnection(const QString& database, const TAdminCredentials& admin)
     }
 }
 
-void EndServiceConnection(const QString& database, const TAdminCredentials& admin, qint64 after)
+bool EndServiceConnection(const QString& database, const TAdminCredentials& admin, qint64 after)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0)
@@ -164,11 +171,12 @@ void EndServiceConnection(const QString& database, const TAdminCredentials& admi
             const int ended = q.numRowsAffected();
             db.Disconnect();
             if (ended > 0)
-                return;
+                return true;
         } catch (const Exception&) {
-            // not there yet (a database being restored), or gone
+            // not there yet, or gone
         }
     }
+    return false;
 }
 
 } // namespace zalogar::backup

@@ -20,7 +20,8 @@ using TServiceLine = std::function<void(const QString&)>;
 QString RunServiceBackup(const QString& host, const QString& database, const QString& file,
                          const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line);
 
-// Restores the backup file into a new database (the service refuses an existing one).
+// Restores the backup file into a new database (the service refuses an existing one). On a
+// server a cancel returns only when the server's restore has ended.
 QString RunServiceRestore(const QString& host, const QString& file, const QString& database,
                           const TAdminCredentials& admin, const std::atomic_bool& cancel, const TServiceLine& line);
 
@@ -28,8 +29,9 @@ QString RunServiceRestore(const QString& host, const QString& file, const QStrin
 // it cannot connect).
 qint64 LastConnection(const QString& database, const TAdminCredentials& admin);
 // Ends the connection of a service working on database that was made after connection after:
-// the server's service connections carry no client process. Tries for a few seconds, while
-// the service may not have connected yet or the database may not be there yet.
-void EndServiceConnection(const QString& database, const TAdminCredentials& admin, qint64 after);
+// the server's service connections carry no client process (gbak then removes its unfinished
+// copy). Tries for a few seconds, while
+// the service may not have connected yet. False when none was ended.
+bool EndServiceConnection(const QString& database, const TAdminCredentials& admin, qint64 after);
 
 } // namespace zalogar::backup

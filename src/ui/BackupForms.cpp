@@ -90,6 +90,8 @@ void TBackupProgressForm::reject()
     if (job_.Running()) {
         CancelButton->setEnabled(false);
         StageLabel->setText(QStringLiteral("Отмена…"));
+        if (job_.OnServer() && job_.GetKind() == TBackupJob::Kind::Restore)
+            StageLabel->setText(QStringLiteral("Отмена: сервер доделывает восстановление, затем новая база удаляется…"));
         job_.Cancel(); // Finished closes the window
         return;
     }
@@ -118,7 +120,8 @@ TRestoreForm::TRestoreForm(const QString& folder, const QString& database, QWidg
     for (const TBackupCopy& c : copies) {
         auto* item = new QTreeWidgetItem({c.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
                                           c.onServer ? QStringLiteral("на сервере") : SizeText(c.size),
-                                          c.onServer ? c.path : c.fileName});
+                                          c.fileName});
+        item->setToolTip(2, c.path);
         item->setData(0, Qt::UserRole, c.path);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         CopiesList->addTopLevelItem(item);

@@ -122,6 +122,8 @@ void TViewContractsForm::RestoreActExecute()
         job.Cancel();
         if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
             throw EExplained(job.Error(), job.ErrorDetails());
+        if (!job.ErrorDetails().isEmpty())
+            boxes_->Warning(this, job.Error() + QStringLiteral(".\n") + job.ErrorDetails());
         return;
     }
     TDbSnapshot check;

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zalogar;
@@ -356,19 +357,20 @@ TEST(BackupServerCopy, TheServerCopiesIntoItsFolderAndRestoresFromIt)
     }
 }
 
-// A cancelled copy on the server: said as cancelled, naming the file that may be left there,
-// and no record of it here.
+// A cancelled copy on the server: said as cancelled, the server's backup stopped (its file
+// gone) or, when it could not be stopped, said so; no record of it here.
 TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
 {
     auto src = Seeded(Kind::Server, 600);
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
     const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
     const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    const QString onServer = file.mid(ServerHost().size() + 1);
     struct TRemove
     {
         QString path;
         ~TRemove() { QFile::remove(path); }
-    } removeCopy{file.mid(ServerHost().size() + 1)};
+    } removeCopy{onServer};
     TBackupJob job;
     job.SetRecordFile(backup::ServerCopyRecordPath(local.path(), file));
     QObject::connect(&job, &TBackupJob::ProgressChanged, &job, [&](const TBackupProgress& p) {
@@ -381,10 +383,50 @@ TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
         FAIL() << "the cancelled copy finished";
     } catch (const EExplained& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Резервное копирование отменено"));
-        EXPECT_EQ(e.Details(), QStringLiteral("Неполный файл копии мог остаться на сервере: %1").arg(file));
+        if (e.Details().isEmpty()) {
+            // The server's backup was stopped: gbak removes its unfinished file (the test's
+            // server is on this machine).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(onServer); }, 10000)) << qPrintable(onServer);
+        } else {
+            // It had ended before the cancel reached it.
+            EXPECT_EQ(e.Details(), QStringLiteral("Сервер не удалось остановить: копия %1 может быть доделана им").arg(file));
+        }
     }
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(TBackup::ServerCopies(local.path()).isEmpty());
+}
+
+// A server's restore goes on when its client leaves: a cancel waits for it and removes the
+// database it made.
+TEST(BackupServerCopy, ACancelledServerRestoreLeavesNoDatabase)
+{
+    auto src = Seeded(Kind::Server, 150);
+    QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    struct TRemove
+    {
+        QString path;
+        ~TRemove() { QFile::remove(path); }
+    } removeCopy{file.mid(ServerHost().size() + 1)};
+    TBackup::Backup(src->Name(), file, src->Admin());
+    TTarget target(Kind::Server, src->Admin());
+    TBackupJob job;
+    QObject::connect(&job, &TBackupJob::ProgressChanged, &job, [&](const TBackupProgress& p) {
+        if (!p.table.isEmpty())
+            job.Cancel();
+    });
+    job.StartRestore(file, target.Name(), src->Admin());
+    EXPECT_TRUE(job.OnServer());
+    try {
+        job.Wait();
+        FAIL() << "the cancelled restore finished";
+    } catch (const EExplained& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Восстановление из копии отменено"));
+        EXPECT_EQ(e.Details(), QString());
+    }
+    TDatabase gone;
+    EXPECT_THROW(TSchema::ConnectAdmin(gone, target.Name(), src->Admin()), Exception);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupTest, ::testing::Values(Kind::Embedded, Kind::Server),

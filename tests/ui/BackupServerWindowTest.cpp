@@ -71,7 +71,8 @@ TEST(BackupServerWindowTest, TheServerCopiesIntoItsFolderAndTheListRestoresFromT
         }
         if (auto* list = qobject_cast<ui::TRestoreForm*>(&d)) {
             for (int i = 0; i < list->CopiesList->topLevelItemCount(); ++i)
-                sizes << list->CopiesList->topLevelItem(i)->text(1) + QLatin1Char('|') + list->CopiesList->topLevelItem(i)->text(2);
+                sizes << list->CopiesList->topLevelItem(i)->text(1) + QLatin1Char('|') + list->CopiesList->topLevelItem(i)->text(2) +
+                             QLatin1Char('|') + list->CopiesList->topLevelItem(i)->toolTip(2);
             return int(QDialog::Accepted);
         }
         if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -112,7 +113,7 @@ TEST(BackupServerWindowTest, TheServerCopiesIntoItsFolderAndTheListRestoresFromT
             }
         }
     } dropRestored{target};
-    EXPECT_EQ(sizes, QStringList{QStringLiteral("на сервере|") + copies[0].path});
+    EXPECT_EQ(sizes, QStringList{QStringLiteral("на сервере|") + QFileInfo(onServer).fileName() + QLatin1Char('|') + copies[0].path});
     ASSERT_EQ(where.size(), 2);
     EXPECT_EQ(where[1], QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copies[0].path, target));
     ASSERT_EQ(boxTexts.size(), 1);
