@@ -91,7 +91,7 @@ void TBackupProgressForm::reject()
         CancelButton->setEnabled(false);
         StageLabel->setText(QStringLiteral("Отмена…"));
         if (job_.OnServer() && job_.GetKind() == TBackupJob::Kind::Restore)
-            StageLabel->setText(QStringLiteral("Отмена: сервер доделывает восстановление, затем новая база удаляется…"));
+            StageLabel->setText(QStringLiteral("Отмена: сервер заканчивает восстановление…"));
         job_.Cancel(); // Finished closes the window
         return;
     }
