@@ -199,12 +199,32 @@ void TContractCommands::EditOperation()
 
 void TContractCommands::DeleteOperation()
 {
+    // The contract as it is when asked: the delete is refused if another workstation books,
+    // sells or deletes in the meantime, as the dialogs' writes are.
+    TContracts* contracts = context_.Edit.Contracts();
+    const int id = SelectedContractId();
+    const TContractStamp seen = contracts->Stamp(id);
     if (!context_.Edit.Boxes.YesNo(parent_, QStringLiteral("Удалить операцию?")))
         return;
     std::unique_ptr<TOperationInfo> rec = context_.Edit.NewOperationInfo();
     rec->TDBRecord::SetValue(QStringLiteral("OP_ID"), SelectedOpId(), true);
-    context_.Edit.Operations()->Delete(rec.get());
+    WriteChecked(id, seen, [&] { context_.Edit.Operations()->Delete(rec.get()); });
     RefreshLists(TRefresh::None, true, true, false);
+}
+
+void TContractCommands::WriteChecked(int id, const TContractStamp& seen, const std::function<void()>& writes)
+{
+    try {
+        context_.Edit.Contracts()->WriteChecked(id, seen, writes);
+    } catch (const EConflict&) {
+        // The refusal says the figures were read again: the lists show the contract as it is.
+        try {
+            RefreshLists(TRefresh::Reopen, true, true, true);
+        } catch (...) {
+            // The refusal is what the user must read.
+        }
+        throw;
+    }
 }
 
 void TContractCommands::AfterListingChange(int row)
@@ -242,14 +262,16 @@ void TContractCommands::DeleteToSale()
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
-    const QString text = QStringLiteral("Договор №") + context_.Edit.Contracts()->NumberById(id) +
+    TContracts* contracts = context_.Edit.Contracts();
+    const TContractStamp seen = contracts->Stamp(id);
+    const QString text = QStringLiteral("Договор №") + contracts->NumberById(id) +
                          QStringLiteral(" будет снят с реализации");
     if (!context_.Edit.Boxes.OkCancel(parent_, text))
         return;
     TToSaleInfo rec;
     rec.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
     rec.SetDatabase(context_.Edit.Database);
-    rec.Delete();
+    WriteChecked(id, seen, [&] { rec.Delete(); });
     AfterListingChange(row);
 }
 

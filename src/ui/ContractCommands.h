@@ -13,6 +13,7 @@ class QDialog;
 class QWidget;
 
 namespace zalogar {
+struct TContractStamp;
 class TDataSet;
 class TDataSetWrapper;
 class TVersionConfig;
@@ -85,6 +86,8 @@ private:
     void ListingCommand(bool edit);
     void SaleCommand(bool edit);
     void AfterListingChange(int row);
+    // The contract list's WriteChecked; a refusal reads the lists again before it is shown.
+    void WriteChecked(int id, const TContractStamp& seen, const std::function<void()>& writes);
 
     QWidget* parent_;
     TCommandContext context_;

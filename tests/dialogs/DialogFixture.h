@@ -59,7 +59,8 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         TClock::SetToday(kToday);
-        t_ = TTestDatabase::Embedded(QStringLiteral("dialogs"));
+        t_ = OnServer() ? TTestDatabase::Server(QStringLiteral("dialogs"))
+                        : TTestDatabase::Embedded(QStringLiteral("dialogs"));
         db_ = &t_->Db();
         for (auto [login, name, group] : {std::tuple{kMaster, kMasterName, 1}, std::tuple{kAgentLogin, kAgentName, 0}})
             db_->Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID) "
@@ -110,9 +111,14 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
+    // The database on the local server instead of an embedded file.
+    virtual bool OnServer() const { return false; }
+
     bool Answer(const QString& question)
     {
         questions_.push_back(question);
+        if (whileAsked_)
+            whileAsked_(question);
         if (answers_.empty())
             return false;
         const bool a = answers_.front();
@@ -176,6 +182,8 @@ protected:
     std::vector<QString> questions_;
     std::vector<QString> shownErrors_;
     std::deque<bool> answers_;
+    // Runs while a question is on the screen, before it is answered.
+    std::function<void(const QString&)> whileAsked_;
     ui::ErrorSink sink_;
 };
 

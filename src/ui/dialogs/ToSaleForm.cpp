@@ -67,6 +67,7 @@ void TToSaleForm::NewListing(int id)
     NumEdit->setText(context_.Contracts()->NumberById(id));
     ShowEstimatedValue(id);
     contractId_ = id;
+    seen_ = context_.Contracts()->Stamp(id);
 }
 
 void TToSaleForm::LoadListing(int id)
@@ -82,6 +83,7 @@ void TToSaleForm::LoadListing(int id)
     }
     ShowEstimatedValue(id);
     editMode_ = true;
+    seen_ = context_.Contracts()->Stamp(id);
 }
 
 void TToSaleForm::NumEditButtonClick()
@@ -105,28 +107,43 @@ void TToSaleForm::Save()
     TToSaleInfo rec;
     rec.SetDatabase(context_.Database);
     rec.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
-    // Editing a contract that has no listing yet lists it; a new listing of a contract that is
-    // listed already is refused with what to do instead.
-    TToSaleInfo stored;
-    stored.SetDatabase(context_.Database);
-    stored.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
-    const bool exists = stored.Load();
-    if (exists && !editMode_)
-        AlreadyListed();
     rec.TDBRecord::SetValue(QStringLiteral("TOSALE_SUM"), qlonglong(SumEdit->Value()));
     rec.TDBRecord::SetValue(QStringLiteral("AGENT_ID"), context_.Agents->IdByLogin(AgentEdit->text()));
     rec.TDBRecord::SetValue(QStringLiteral("TOSALE_INFO"), NoteMemo->toPlainText());
-    if (exists) {
-        rec.Update();
-    } else {
+    // Under the contract's row lock, on the contract as the dialog read it: a sale, a closing or
+    // a payment from another workstation in between refuses the listing.
+    TContracts* contracts = context_.Contracts();
+    try {
+        contracts->WriteChecked(contractId_, seen_, [&] {
+            // Editing a contract that has no listing yet lists it; a new listing of a contract
+            // that is listed already is refused with what to do instead.
+            TToSaleInfo stored;
+            stored.SetDatabase(context_.Database);
+            stored.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), contractId_, true);
+            const bool exists = stored.Load();
+            if (exists && !editMode_)
+                AlreadyListed();
+            if (exists) {
+                rec.Update();
+            } else {
+                try {
+                    rec.Insert();
+                } catch (const EDatabaseError& e) {
+                    // Another workstation listed it in the meantime.
+                    if (!TFirebirdDialect::IsUniqueViolation(e))
+                        throw;
+                    AlreadyListed();
+                }
+            }
+        });
+    } catch (const EConflict&) {
         try {
-            rec.Insert();
-        } catch (const EDatabaseError& e) {
-            // Another workstation listed it in the meantime.
-            if (!TFirebirdDialect::IsUniqueViolation(e))
-                throw;
-            AlreadyListed();
+            seen_ = contracts->Stamp(contractId_);
+            ShowEstimatedValue(contractId_);
+        } catch (...) {
+            // The refusal is what the user must read.
         }
+        throw;
     }
     accept();
 }

@@ -3,6 +3,7 @@
 // changed. The contract's state is not touched. One class serves both variants; the commands
 // create it directly and call NewListing or LoadListing.
 
+#include "domain/Contracts.h"
 #include "ui/dialogs/EditContext.h"
 
 #include <QDialog>
@@ -54,6 +55,7 @@ private:
     TEditContext context_;
     int contractId_ = -1;
     bool editMode_ = false;
+    TContractStamp seen_; // the contract as the dialog read it
 };
 
 } // namespace zalogar::ui
