@@ -11,20 +11,16 @@
 // an after-open handler, a record filter (rows it rejects are hidden), display texts that a
 // list supplies for computed columns, named parameters and master–detail (a detail takes the
 // values of its parameters from the master's current row and re-reads itself whenever that
-// row changes).
-//
-// TTableDataSet is a whole table ("select * from TABLE", optionally in the order of one of
-// its indexes) that can be edited in memory and then applied in one go or discarded.
-// TDataSetModel shows a dataset in a Qt view with a list's column set.
+// row changes). Editing in memory is declared here and built in DataSetEdit.cpp; only table
+// datasets (TableDataSet.h) allow it. TDataSetModel (DataSetModel.h) shows a dataset in a
+// Qt view.
 
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,36 +82,6 @@ struct TLocateOptions
 {
     bool CaseInsensitive = false;
     bool PartialKey = false; // the field's text starts with the value's
-};
-
-// A grid column of a list: the dataset field it shows, its width in pixels and its title.
-struct TColumn
-{
-    QString FieldName;
-    int Width = 64;
-    QString Title;
-    // Shown masked, one mask character per character, like a password field; the value
-    // itself is only given out for editing.
-    bool Password = false;
-};
-
-// The column set of a list, in grid order. References to columns stay valid while columns
-// are added.
-class TColumns
-{
-public:
-    TColumn& Add(const QString& fieldName, int width, const QString& title);
-    void Clear() { columns_.clear(); }
-    int Count() const { return static_cast<int>(columns_.size()); }
-    const TColumn& At(int i) const { return columns_.at(static_cast<size_t>(i)); }
-    TColumn& At(int i) { return columns_.at(static_cast<size_t>(i)); }
-    // -1 when no column shows that field.
-    int IndexOf(const QString& fieldName) const;
-    auto begin() const { return columns_.begin(); }
-    auto end() const { return columns_.end(); }
-
-private:
-    std::deque<TColumn> columns_;
 };
 
 class TDataSet : public QObject
@@ -270,6 +236,9 @@ protected:
     QVariant Coerce(const TFieldDef& field, const QVariant& value) const;
     void SortRows(const std::function<bool(const TRowData&, const TRowData&)>& less);
     int CurrentIndex() const { return visible_.empty() ? -1 : visible_[static_cast<size_t>(current_)]; }
+    // Reads again and returns to row recNo (1-based; 0 stays on the first).
+    void ReopenAt(int recNo);
+    [[noreturn]] static void RaiseClosed();
 
 private:
     friend class TRow;
@@ -282,6 +251,16 @@ private:
     void AddRow(bool append);
     int VisibleIndexOf(int rowIndex) const;
     QString FormatValue(const TFieldDef& field, const QVariant& value) const;
+    // The field's index; raises when the dataset has no such field.
+    int RequireField(const QString& field) const;
+    // Raises unless the dataset can be modified and is open.
+    void RequireModifiable() const;
+    [[noreturn]] static void RaiseReadOnly();
+    [[noreturn]] static void RaiseNoRow(int row);
+    void ClearRows();
+    // Runs change (if any) on the rows and shows them again from the first, with the views
+    // told before and after.
+    void Rebuild(const std::function<void()>& change);
 
     TDatabase* db_;
     QString sql_;
@@ -306,134 +285,6 @@ private:
 
     TDataSet* master_ = nullptr;
     std::vector<TDataSet*> details_;
-};
-
-// What a book's handlers see of a row being stored or deleted. Values holds the row's new
-// values (for a delete: its values as read) by field name; the handlers may change them
-// before the statement is built (only the statement sees the change, the grid keeps its own
-// text until the table is read again).
-struct TRowChange
-{
-    enum class TKind { Insert, Modify, Delete };
-    TKind Kind = TKind::Insert;
-    QVariantMap Values;
-    QVariantMap OldValues; // as read from the database; empty for an insert
-
-    QVariant Value(const QString& field) const { return Values.value(field); }
-    QVariant OldValue(const QString& field) const { return OldValues.value(field); }
-    void SetValue(const QString& field, const QVariant& value) { Values[field] = value; }
-    bool IsNew() const { return Kind == TKind::Insert; }
-};
-
-using TRowHook = std::function<void(TRowChange&)>;
-
-struct TUpdateHooks
-{
-    TRowHook BeforeStore; // insert or edit, before the statement
-    TRowHook AfterStore;  // after the statement, inside the same transaction
-    TRowHook BeforeDelete;
-    TRowHook AfterDelete;
-};
-
-class TTableDataSet : public TDataSet
-{
-    Q_OBJECT
-public:
-    TTableDataSet(const QString& tableName, TDatabase* db, QObject* parent = nullptr);
-
-    const QString& TableName() const { return tableName_; }
-    int MaxLength(const QString& field) const override;
-    // Orders the rows by the columns of that index (empty: no order). On an open table the
-    // rows are read again; with pending edits they are sorted in memory instead, so that
-    // nothing typed is lost.
-    void SetIndexName(const QString& indexName);
-    const QString& IndexName() const { return indexName_; }
-    // The columns of an index in their order (read from the system tables).
-    QStringList IndexColumns(const QString& indexName) const;
-
-    // Once fields are attached the table shows exactly those fields.
-    void AddField(const TFieldDef& field);
-    void ClearFields() { attached_.clear(); }
-
-    void SetUpdateHooks(TUpdateHooks hooks) { hooks_ = std::move(hooks); }
-    // Each row in a transaction of its own: rows applied before a failing one stay stored.
-    // Used where a row has effects outside the database that cannot be rolled back.
-    void SetCommitEachRow(bool on) { commitEachRow_ = on; }
-
-    // Stores the pending rows (in the order they were first changed) in one transaction,
-    // running the hooks; then commits, ends the shared reading transaction (every list closes)
-    // and reads the table again. On an error everything is rolled back, the changes stay
-    // pending and the error reaches the caller.
-    void ApplyUpdates() override;
-    // Drops the pending changes and reads the table again.
-    void CancelUpdates() override;
-
-protected:
-    QString SelectSql() const override;
-    std::vector<int> MapFields(std::vector<TFieldDef>& resultFields) override;
-    void BeforeRead() override;
-
-private:
-    struct TPending
-    {
-        TRowData* row;
-        bool deleted;
-    };
-    void ApplyOne(const TPending& p);
-    QStringList KeyColumns();
-    QString OrderClause() const;
-
-    QString tableName_;
-    QString indexName_;
-    QStringList orderColumns_;
-    std::vector<TFieldDef> attached_;
-    QStringList keyColumns_;
-    TUpdateHooks hooks_;
-    bool commitEachRow_ = false;
-};
-
-// A dataset shown with a list's column set. Rows are the dataset's visible rows; the model
-// is reset whenever the dataset opens, closes or is filtered.
-class TDataSetModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    enum Roles {
-        FieldNameRole = Qt::UserRole + 1, // the column's field name (also in the header)
-        ValueRole,                        // the field's value
-        RecNoRole,                        // the row's 1-based number in the dataset
-        IdRole,                           // the value of the id field of the row
-        WidthRole                         // header: the column's width in pixels
-    };
-
-    // What a password column shows for each character (the mask of a password field).
-    static constexpr QChar kPasswordCharacter = QChar(0x25CF);
-
-    TDataSetModel(TDataSet* dataSet, const TColumns& columns, QObject* parent = nullptr);
-
-    TDataSet* DataSet() const { return dataSet_; }
-    void SetColumns(const TColumns& columns);
-    const TColumns& Columns() const { return columns_; }
-    const TColumn& Column(int column) const { return columns_.At(column); }
-    int ColumnWidth(int column) const { return columns_.At(column).Width; }
-    // Cells may be edited (only for datasets that can be modified).
-    void SetEditable(bool on) { editable_ = on; }
-    bool Editable() const { return editable_; }
-    // The field IdRole answers with (default: the first field of the dataset).
-    void SetIdField(const QString& field) { idField_ = field; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-private:
-    TDataSet* dataSet_;
-    TColumns columns_;
-    bool editable_ = false;
-    QString idField_;
 };
 
 } // namespace zalogar

@@ -8,7 +8,8 @@
 // enter the statement text: AddFieldFilter binds each one as a parameter of its own (:F1,
 // :F2, ...), named so that they cannot meet a list's own parameters such as :CONTRACT_ID.
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/TableDataSet.h"
 
 #include <QString>
 #include <QVariant>

@@ -374,4 +374,55 @@ QString TFirebirdDialect::CreateDatabaseSql(const QString& name, const QString& 
     return sql + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL");
 }
 
+// --- Table datasets --------------------------------------------------------------------------
+
+QStringList TFirebirdDialect::IndexColumns(TDatabase& db, const QString& indexName)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("select s.RDB$FIELD_NAME, i.RDB$INDEX_TYPE from RDB$INDEX_SEGMENTS s "
+                                         "join RDB$INDICES i on i.RDB$INDEX_NAME = s.RDB$INDEX_NAME "
+                                         "where s.RDB$INDEX_NAME = ? order by s.RDB$FIELD_POSITION"),
+                          {indexName.toUpper()});
+    QStringList columns;
+    while (q.next()) {
+        QString c = q.value(0).toString().trimmed();
+        if (q.value(1).toInt() == 1)
+            c += QStringLiteral(" desc");
+        columns << c;
+    }
+    q.finish();
+    return columns;
+}
+
+QStringList TFirebirdDialect::PrimaryKeyColumns(TDatabase& db, const QString& table)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c "
+                                         "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                                         "where c.RDB$RELATION_NAME = ? and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                         "order by s.RDB$FIELD_POSITION"),
+                          {table.toUpper()});
+    QStringList columns;
+    while (q.next())
+        columns << q.value(0).toString().trimmed();
+    q.finish();
+    return columns;
+}
+
+QString TFirebirdDialect::InsertReturningSql(const QString& table, const QStringList& columns,
+                                             const QStringList& returning)
+{
+    QString sql = QStringLiteral("insert into ") + table;
+    if (columns.isEmpty()) {
+        sql += QStringLiteral(" default values");
+    } else {
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+               marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    if (!returning.isEmpty())
+        sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
+    return sql;
+}
+
 } // namespace zalogar

@@ -9,6 +9,7 @@
 // log or show those statement texts.
 
 #include <QString>
+#include <QStringList>
 
 namespace zalogar {
 
@@ -136,6 +137,17 @@ public:
     // "CREATE DATABASE 'name' USER 'user' [PASSWORD 'password'] ...": a new database in the
     // program's page size and character set. The user is the connecting form (ConnectUserName).
     static QString CreateDatabaseSql(const QString& name, const QString& user, const QString& password);
+
+    // --- Table datasets ----------------------------------------------------------------
+
+    // The columns of an index in their order, each followed by " desc" in a descending index;
+    // empty when there is no such index.
+    static QStringList IndexColumns(TDatabase& db, const QString& indexName);
+    // The primary key columns of a table in their order; empty when it has none.
+    static QStringList PrimaryKeyColumns(TDatabase& db, const QString& table);
+    // "insert into TABLE (COLS) values (?, ...) returning KEYS" ("default values" without
+    // columns): the row's generated keys come back as the statement's result row.
+    static QString InsertReturningSql(const QString& table, const QStringList& columns, const QStringList& returning);
 };
 
 } // namespace zalogar

@@ -1,6 +1,6 @@
 #include "ui/Convert2Excel.h"
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 #include "data/Errors.h"
 #include "domain/Clock.h"
 #include "ui/DBGrid.h"

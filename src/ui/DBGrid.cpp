@@ -1,6 +1,6 @@
 #include "ui/DBGrid.h"
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 #include "domain/MoneyText.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/GridEditors.h"

@@ -4,7 +4,7 @@
 // columns at the left. The fixed block is a second view laid over the left edge of the grid,
 // sharing its model, selection and row heights.
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 
 #include <QHeaderView>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ui/GridEditors.h"
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

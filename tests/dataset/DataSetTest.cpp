@@ -4,7 +4,8 @@
 
 #include "TestDatabase.h"
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/TableDataSet.h"
 #include "data/Errors.h"
 
 #include <QDate>

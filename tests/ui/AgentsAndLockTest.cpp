@@ -4,7 +4,7 @@
 #include "UiFixture.h"
 
 #include "data/Books.h"
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 #include "ui/AppLock.h"
 #include "ui/BookForm.h"
 #include "ui/DBGrid.h"

@@ -5,7 +5,7 @@
 #include "SheetReader.h"
 #include "UiFixture.h"
 
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 #include "domain/Clock.h"
 #include "ui/Convert2Excel.h"
 #include "ui/DBGrid.h"

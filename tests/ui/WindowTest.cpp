@@ -5,7 +5,7 @@
 
 #include "data/PawnshopDetails.h"
 #include "data/Books.h"
-#include "data/DataSet.h"
+#include "data/DataSetModel.h"
 #include "demo/DemoSeed.h"
 #include "data/DbIni.h"
 #include "domain/Clock.h"

@@ -1,5 +1,6 @@
 #include "reports/engine/Expression.h"
 
+#include "data/Values.h"
 #include "domain/MoneyText.h"
 
 #include <QDate>
@@ -49,23 +50,6 @@ TTerm ParseTerm(const QString& raw, const QString& whole)
     term.kind = TTerm::Kind::Name;
     term.name = t;
     return term;
-}
-
-bool IsIntegral(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool IsEmpty(const QVariant& v)
