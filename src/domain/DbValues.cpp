@@ -1,7 +1,6 @@
 #include "domain/DbValues.h"
 
 #include "data/DBRecord.h"
-#include "domain/MoneyText.h"
 
 #include <cmath>
 
@@ -24,11 +23,6 @@ QDate ZeroDate()
     return DateOf(0);
 }
 
-QString PlainDecimal(Money hundredths)
-{
-    return ShortestDecimal(hundredths);
-}
-
 QDate DateFromValue(const QVariant& v)
 {
     if (TDBRecord::IsEmpty(v))
@@ -38,10 +32,8 @@ QDate DateFromValue(const QVariant& v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
     const QString s = v.toString().trimmed();
-    QDate d = QDate::fromString(s, QStringLiteral("d.M.yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(s.left(10), Qt::ISODate);
-    return d;
+    const QDate d = QDate::fromString(s.section(QLatin1Char(' '), 0, 0), QStringLiteral("d.M.yyyy"));
+    return d.isValid() ? d : QDate::fromString(s.left(10), Qt::ISODate);
 }
 
 Money MoneyFromValue(const QVariant& v)

@@ -17,11 +17,8 @@ calc::Day DayOf(const QDate& date);
 QDate DateOf(calc::Day day);
 QDate ZeroDate();
 
-// ShortestDecimal in the program's locale: 80000 -> "800", 1250 -> "12,5" (Russian), -5 -> "-0,05".
-QString PlainDecimal(Money hundredths);
-
-// A record value (a QDate, or the day.month.year text that Load leaves) as a date; invalid
-// when empty.
+// The day a record or query value holds: a QDate, a timestamp's day, the day.month.year text
+// that Load leaves (with or without its time) or an ISO date; invalid when empty or no date.
 QDate DateFromValue(const QVariant& v);
 // A sum in hundredths; 0 when empty.
 Money MoneyFromValue(const QVariant& v);

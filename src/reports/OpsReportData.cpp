@@ -14,15 +14,6 @@ namespace zalogar::report {
 
 namespace {
 
-QDate DateFromRecord(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("dd.MM.yyyy"));
-}
-
 double Units(calc::Money hundredths)
 {
     return double(hundredths) / 100.0;
@@ -39,7 +30,7 @@ TOpsContract LoadOpsContract(TContracts& list, int id, const QString& failureTex
         throw Exception(failureText);
     TOpsContract c;
     c.id = id;
-    c.contractDate = DateFromRecord(info->GetValue(col::kContractDate));
+    c.contractDate = DateFromValue(info->GetValue(col::kContractDate));
     c.clientName = info->GetValue(col::kClientName).toString();
     c.rate = info->GetValue(col::kDepositPerc).toString().toDouble() / 100.0;
     c.number = list.NumberById(id);

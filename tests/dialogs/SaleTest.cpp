@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 
+#include "domain/MoneyText.h"
 #include "ui/DateEdit.h"
 #include "ui/dialogs/SaleForm.h"
 #include "ui/dialogs/ToSaleForm.h"
@@ -72,20 +73,20 @@ TEST_F(SaleTest, ShowsDebtsIncomeAndProfitWhileTyping)
     TypeText(f.SumEdit, QStringLiteral("1500"));
     const TwoSums d = config_->Contracts()->CalcSaleInterest(kToday, id, 5, 2);
     ASSERT_GT(d.Perc(), 0);
-    EXPECT_EQ(f.BaseDebtLab->text(), PlainDecimal(d.Base()));
-    EXPECT_EQ(f.PercDebtLab->text(), PlainDecimal(d.Perc()));
-    EXPECT_EQ(f.SaldoLab->text(), PlainDecimal(150000 - d.Base()));
-    EXPECT_EQ(f.CSaldoLab->text(), PlainDecimal(150000 - d.Base() - d.Perc()));
+    EXPECT_EQ(f.BaseDebtLab->text(), ShortestDecimal(d.Base()));
+    EXPECT_EQ(f.PercDebtLab->text(), ShortestDecimal(d.Perc()));
+    EXPECT_EQ(f.SaldoLab->text(), ShortestDecimal(150000 - d.Base()));
+    EXPECT_EQ(f.CSaldoLab->text(), ShortestDecimal(150000 - d.Base() - d.Perc()));
 
     // A sale for the loan owed: income 0, profit minus the interest.
     f.SumEdit->SetValue(d.Base());
     EXPECT_EQ(f.SaldoLab->text(), QStringLiteral("0"));
-    EXPECT_EQ(f.CSaldoLab->text(), PlainDecimal(-d.Perc()));
+    EXPECT_EQ(f.CSaldoLab->text(), ShortestDecimal(-d.Perc()));
 
     // Another later rate recomputes; a cleared rate stops the recomputation.
     Type(f.SalePerc2Edit, QStringLiteral("9"));
     const TwoSums d9 = config_->Contracts()->CalcSaleInterest(kToday, id, 5, 9);
-    EXPECT_EQ(f.PercDebtLab->text(), PlainDecimal(d9.Perc()));
+    EXPECT_EQ(f.PercDebtLab->text(), ShortestDecimal(d9.Perc()));
     f.SalePerc2Edit->clear();
     EXPECT_EQ(f.Rate2(), 0);
     f.SumEdit->SetValue(1);
@@ -98,11 +99,11 @@ TEST_F(SaleTest, SecondVariantSettlesAtTheReplaysDebtsPenaltyIncluded)
     TSaleForm f(nullptr, ctx_);
     f.NewSale(id);
     TypeText(f.SumEdit, QStringLiteral("12000"));
-    EXPECT_EQ(f.BaseDebtLab->text(), PlainDecimal(1000000));
-    EXPECT_EQ(f.PercDebtLab->text(), PlainDecimal(75000));
-    EXPECT_EQ(f.SaldoLab->text(), PlainDecimal(1200000 - 1000000));
+    EXPECT_EQ(f.BaseDebtLab->text(), ShortestDecimal(1000000));
+    EXPECT_EQ(f.PercDebtLab->text(), ShortestDecimal(75000));
+    EXPECT_EQ(f.SaldoLab->text(), ShortestDecimal(1200000 - 1000000));
     // The profit pays off the penalty too, as the sales list counts it.
-    EXPECT_EQ(f.CSaldoLab->text(), PlainDecimal(1200000 - 1000000 - 75000 - 5000));
+    EXPECT_EQ(f.CSaldoLab->text(), ShortestDecimal(1200000 - 1000000 - 75000 - 5000));
 }
 
 TEST_F(SaleTest, DecliningChangesNothingConfirmingSellsTheContract)

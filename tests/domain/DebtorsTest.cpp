@@ -1,6 +1,7 @@
 #include "DomainFixture.h"
 
 #include "demo/DemoSeed.h"
+#include "domain/MoneyText.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,8 +80,8 @@ TEST_F(DebtorsTest, FirstVariantListsOpenContractsQuietForMoreThan31Days)
     EXPECT_EQ(overdue.at(QStringLiteral("grown")), QStringLiteral("30"));
     EXPECT_EQ(overdue.at(QStringLiteral("old")), QStringLiteral("2"));
     const auto perc = Texts(list, QStringLiteral("PERC_DEBT"));
-    EXPECT_EQ(perc.at(QStringLiteral("old")), PlainDecimal(contracts.GetDebt(kToday, old).Perc()));
-    EXPECT_EQ(perc.at(QStringLiteral("grown")), PlainDecimal(contracts.GetDebt(kToday, grown).Perc()));
+    EXPECT_EQ(perc.at(QStringLiteral("old")), ShortestDecimal(contracts.GetDebt(kToday, old).Perc()));
+    EXPECT_EQ(perc.at(QStringLiteral("grown")), ShortestDecimal(contracts.GetDebt(kToday, grown).Perc()));
     EXPECT_EQ(list.Columns().At(6).Title, QStringLiteral("Цена реализации"));
 
     // A title click orders the union by the position of its output column.
@@ -160,8 +161,8 @@ TEST_F(DebtorsTest, SecondVariantListsContractsQuietForMoreThan30DaysThatOweAPen
     EXPECT_EQ(Numbers(list), QStringList{QStringLiteral("31")});
     const TwoSums debt = contracts.GetDebt(kToday, at31);
     EXPECT_GT(debt.Penalty(), 0);
-    EXPECT_EQ(Texts(list, QStringLiteral("PENALTY_DEBT")).at(QStringLiteral("31")), PlainDecimal(debt.Penalty()));
-    EXPECT_EQ(Texts(list, QStringLiteral("PERC_DEBT")).at(QStringLiteral("31")), PlainDecimal(debt.Perc()));
+    EXPECT_EQ(Texts(list, QStringLiteral("PENALTY_DEBT")).at(QStringLiteral("31")), ShortestDecimal(debt.Penalty()));
+    EXPECT_EQ(Texts(list, QStringLiteral("PERC_DEBT")).at(QStringLiteral("31")), ShortestDecimal(debt.Perc()));
     EXPECT_EQ(Texts(list, QStringLiteral("DEBT_TIME")).at(QStringLiteral("31")), QStringLiteral("1"));
     EXPECT_EQ(list.Columns().At(9).Title, QStringLiteral("Штраф"));
     EXPECT_EQ(list.DataSet()->Value(QStringLiteral("DEPOSIT_PERC")).toDouble(), 7.5);
@@ -180,7 +181,7 @@ TEST_F(DebtorsTest, EachRowIsComputedOncePerOpening)
     list.Refresh();
     EXPECT_NE(Texts(list, QStringLiteral("PERC_DEBT")).at(QStringLiteral("old")), before);
     EXPECT_EQ(Texts(list, QStringLiteral("PERC_DEBT")).at(QStringLiteral("old")),
-              PlainDecimal(contracts.GetDebt(kToday, id).Perc()));
+              ShortestDecimal(contracts.GetDebt(kToday, id).Perc()));
 }
 
 // Every row and every shown text of both debtor lists on a demonstration database with the

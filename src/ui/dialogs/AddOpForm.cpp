@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "domain/Operations.h"
 #include "domain/calc/Repayment.h"
 #include "ui/DateEdit.h"
@@ -105,8 +106,8 @@ QString TAddOpForm::DebtText(std::int64_t debt, std::int64_t part)
 {
     // An increase takes a negative part: "1200 (+200)", not a double minus.
     if (part < 0)
-        return PlainDecimal(debt - part) + QStringLiteral(" (+") + PlainDecimal(-part) + QLatin1Char(')');
-    return PlainDecimal(debt - part) + QStringLiteral(" (-") + PlainDecimal(part) + QLatin1Char(')');
+        return ShortestDecimal(debt - part) + QStringLiteral(" (+") + ShortestDecimal(-part) + QLatin1Char(')');
+    return ShortestDecimal(debt - part) + QStringLiteral(" (-") + ShortestDecimal(part) + QLatin1Char(')');
 }
 
 void TAddOpForm::ShowDebts()

@@ -2,12 +2,12 @@
 
 #include "data/DBRecord.h"
 #include "data/Database.h"
+#include "domain/DbValues.h"
 #include "domain/MoneyText.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/dialogs/EditContext.h"
 #include "ui/widgets/NumberEdit.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -128,20 +128,7 @@ QString RecordText(const TDBRecord& record, const QString& column)
 
 QDate RecordDate(const TDBRecord& record, const QString& column)
 {
-    const QVariant v = record.GetValue(column);
-    if (TDBRecord::IsEmpty(v))
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    const QString s = v.toString().trimmed();
-    QDate d = QDate::fromString(s.left(10), QStringLiteral("dd.MM.yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(s.section(QLatin1Char(' '), 0, 0), QStringLiteral("d.M.yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(s.left(10), Qt::ISODate);
-    return d;
+    return DateFromValue(record.GetValue(column));
 }
 
 } // namespace zalogar::ui

@@ -3,6 +3,7 @@
 #include "data/Books.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
+#include "domain/MoneyText.h"
 #include "domain/Sales.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorDisplay.h"
@@ -166,11 +167,11 @@ void TSaleForm::NumEditChange()
         return; // nothing to compute until the fields hold a day and whole rates
     const TwoSums d = context_.Contracts()->CalcSaleInterest(date, contractId_, *r1, *r2);
     const std::int64_t sum = SumEdit->Value();
-    BaseDebtLab->setText(PlainDecimal(d.Base()));
-    PercDebtLab->setText(PlainDecimal(d.Perc()));
+    BaseDebtLab->setText(ShortestDecimal(d.Base()));
+    PercDebtLab->setText(ShortestDecimal(d.Perc()));
     // The profit also pays off the penalty (0 in the first variant), as in the sales list.
-    CSaldoLab->setText(PlainDecimal(calc::SaleProfit(sum, d)));
-    SaldoLab->setText(PlainDecimal(calc::SaleIncome(sum, d)));
+    CSaldoLab->setText(ShortestDecimal(calc::SaleProfit(sum, d)));
+    SaldoLab->setText(ShortestDecimal(calc::SaleIncome(sum, d)));
 }
 
 void TSaleForm::SetNumber(const QString& number)
@@ -187,9 +188,9 @@ void TSaleForm::NewSale(int id)
     rec->SetDatabase(context_.Database);
     rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
     if (rec->Load()) {
-        SubjPriceEdit->setText(PlainDecimal(RecordNumber(*rec, QStringLiteral("SUBJECT_PRICE"))));
+        SubjPriceEdit->setText(ShortestDecimal(RecordNumber(*rec, QStringLiteral("SUBJECT_PRICE"))));
         // The contract's own rate is proposed for the first month.
-        SalePercEdit->setText(PlainDecimal(RecordNumber(*rec, QStringLiteral("DEPOSIT_PERC"))));
+        SalePercEdit->setText(ShortestDecimal(RecordNumber(*rec, QStringLiteral("DEPOSIT_PERC"))));
     }
     rec.reset();
     contractId_ = id;
@@ -205,7 +206,7 @@ void TSaleForm::LoadSale(int id)
     rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
     const bool contractFound = rec->Load();
     if (contractFound)
-        SubjPriceEdit->setText(PlainDecimal(RecordNumber(*rec, QStringLiteral("SUBJECT_PRICE"))));
+        SubjPriceEdit->setText(ShortestDecimal(RecordNumber(*rec, QStringLiteral("SUBJECT_PRICE"))));
     std::unique_ptr<TSaleInfo> sale = context_.NewSaleInfo();
     sale->SetDatabase(context_.Database);
     sale->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
