@@ -92,14 +92,15 @@ TSaleForm::TSaleForm(QWidget* owner, const TEditContext& context) : QDialog(owne
     rates->addStretch(1);
     grid->addLayout(rates, 3, 0, 1, 4);
 
-    grid->addWidget(new QLabel(QStringLiteral("Долг по осн сумме"), this), 4, 0);
-    grid->addWidget(BaseDebtLab, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Доход"), this), 4, 2);
-    grid->addWidget(SaldoLab, 4, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Долг по процентам"), this), 5, 0);
-    grid->addWidget(PercDebtLab, 5, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Прибыль"), this), 5, 2);
-    grid->addWidget(CSaldoLab, 5, 3);
+    // The figures: a caption with its value to the right.
+    auto figure = [this, grid](const QString& caption, QLabel* value, int row, int column) {
+        grid->addWidget(new QLabel(caption, this), row, column);
+        grid->addWidget(value, row, column + 1);
+    };
+    figure(QStringLiteral("Долг по осн сумме"), BaseDebtLab, 4, 0);
+    figure(QStringLiteral("Доход"), SaldoLab, 4, 2);
+    figure(QStringLiteral("Долг по процентам"), PercDebtLab, 5, 0);
+    figure(QStringLiteral("Прибыль"), CSaldoLab, 5, 2);
     grid->addWidget(TopLabel(QStringLiteral("Примечание"), NoteMemo, this), 6, 0);
     grid->addWidget(NoteMemo, 6, 1, 1, 3);
     grid->setColumnStretch(1, 1);
