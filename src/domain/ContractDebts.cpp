@@ -5,6 +5,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 
 #include <QSqlQuery>
 
@@ -161,18 +162,18 @@ TwoSums TContracts::CalcSaleInterest(const QDate& date, int id, int rate1, int r
 TwoSums TContracts::GetSaleDebt(int id)
 {
     std::unique_ptr<TContractInfo> contract = NewContractInfo();
-    contract->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    contract->TDBRecord::SetValue(col::kContractId, id, true);
     contract->SetDatabase(Database());
     contract->SetTableName(ContractsTable());
     TSaleInfo sale(Database());
-    sale.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    sale.TDBRecord::SetValue(col::kContractId, id, true);
     if (!contract->Load() || !sale.Load())
         throw Exception(Variant().readFailure);
-    QDate close = DateFromValue(contract->GetValue(QStringLiteral("CONTRACT_CLOSE")));
+    QDate close = DateFromValue(contract->GetValue(col::kContractClose));
     if (!close.isValid())
         close = ZeroDate();
-    return CalcSaleInterest(close, id, sale.GetValue(QStringLiteral("SALE_PERC1")).toInt(),
-                            sale.GetValue(QStringLiteral("SALE_PERC2")).toInt());
+    return CalcSaleInterest(close, id, sale.GetValue(col::kSalePerc1).toInt(),
+                            sale.GetValue(col::kSalePerc2).toInt());
 }
 
 std::map<int, TwoSums> TContracts::GetSaleDebts(const QDate& from, const QDate& to)

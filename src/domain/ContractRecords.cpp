@@ -1,31 +1,33 @@
 #include "domain/ContractRecords.h"
 
+#include "data/SchemaNames.h"
+
 namespace zalogar {
 
 namespace {
 
 const QStringList kContractColumns = {
-    QStringLiteral("CONTRACT_NUM"),   QStringLiteral("CONTRACT_ID"),    QStringLiteral("CLIENT_NAME"),
-    QStringLiteral("AGENT_NAME"),     QStringLiteral("CONTRACT_DATE"),  QStringLiteral("CONTRACT_CLOSE"),
-    QStringLiteral("DEPOSIT_SUBJ"),   QStringLiteral("SUBJECT_PRICE"),  QStringLiteral("DEPOSIT_SUM"),
-    QStringLiteral("DEPOSIT_PERC"),   QStringLiteral("DEPOSIT_PLACE"),  QStringLiteral("DOLLAR_PRICE"),
-    QStringLiteral("CONTRACT_STATE"), QStringLiteral("OFF_FLAG"),       QStringLiteral("CONTRACT_NOTE"),
+    col::kContractNum,   col::kContractId,    col::kClientName,
+    col::kAgentName,     col::kContractDate,  col::kContractClose,
+    col::kDepositSubj,   col::kSubjectPrice,  col::kDepositSum,
+    col::kDepositPerc,   col::kDepositPlace,  col::kDollarPrice,
+    col::kContractState, col::kOffFlag,       col::kContractNote,
 };
 
 const QStringList kOperationColumns = {
-    QStringLiteral("OP_ID"),  QStringLiteral("AGENT_ID"),    QStringLiteral("DEPOSIT_ID"),
-    QStringLiteral("CLIENT_ID"), QStringLiteral("OP_SUM"), QStringLiteral("OP_PERC_SUM"),
-    QStringLiteral("OP_INFO"), QStringLiteral("OP_DATE"),
+    col::kOpId,  col::kAgentId,    col::kDepositId,
+    col::kClientId, col::kOpSum, col::kOpPercSum,
+    col::kOpInfo, col::kOpDate,
 };
 
 const QStringList kSaleColumns = {
-    QStringLiteral("AGENT_ID"),   QStringLiteral("CONTRACT_ID"), QStringLiteral("SALE_SUM"),
-    QStringLiteral("SALE_PERC1"), QStringLiteral("SALE_PERC2"),  QStringLiteral("SALE_INFO"),
+    col::kAgentId,   col::kContractId, col::kSaleSum,
+    col::kSalePerc1, col::kSalePerc2,  col::kSaleInfo,
 };
 
 const QStringList kToSaleColumns = {
-    QStringLiteral("AGENT_ID"), QStringLiteral("CONTRACT_ID"), QStringLiteral("TOSALE_SUM"),
-    QStringLiteral("TOSALE_INFO"),
+    col::kAgentId, col::kContractId, col::kToSaleSum,
+    col::kToSaleInfo,
 };
 
 } // namespace
@@ -38,7 +40,7 @@ TContractInfo::TContractInfo(TDatabase* db) : TContractInfo()
 }
 
 TContractInfo::TContractInfo(const QString& table, const QStringList& columns, const char* className)
-    : TIndexedRecord(table, QStringLiteral("CONTRACT_ID"), columns, className)
+    : TIndexedRecord(table, col::kContractId, columns, className)
 {
 }
 
@@ -53,11 +55,11 @@ TOperationInfo::TOperationInfo(TDatabase* db) : TOperationInfo()
 }
 
 TOperationInfo::TOperationInfo(const QString& table, const QStringList& columns, const char* className)
-    : TIndexedRecord(table, QStringLiteral("OP_ID"), columns, className)
+    : TIndexedRecord(table, col::kOpId, columns, className)
 {
 }
 
-TSaleInfo::TSaleInfo() : TIndexedRecord(QStringLiteral("SALES"), QStringLiteral("CONTRACT_ID"), kSaleColumns, "TSaleInfo")
+TSaleInfo::TSaleInfo() : TIndexedRecord(QStringLiteral("SALES"), col::kContractId, kSaleColumns, "TSaleInfo")
 {
 }
 
@@ -67,7 +69,7 @@ TSaleInfo::TSaleInfo(TDatabase* db) : TSaleInfo()
 }
 
 TToSaleInfo::TToSaleInfo()
-    : TIndexedRecord(QStringLiteral("TOSALE"), QStringLiteral("CONTRACT_ID"), kToSaleColumns, "TToSaleInfo")
+    : TIndexedRecord(QStringLiteral("TOSALE"), col::kContractId, kToSaleColumns, "TToSaleInfo")
 {
 }
 

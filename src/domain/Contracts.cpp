@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
+#include "data/SchemaNames.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -23,10 +24,10 @@ int ClientIdByName(TDatabase* db, const QString& name)
     TDBRecord rec;
     rec.SetDatabase(db);
     rec.SetTableName(QStringLiteral("CLIENTS"));
-    rec.SetValue(QStringLiteral("CLIENT_NAME"), name, true);
+    rec.SetValue(col::kClientName, name, true);
     if (!rec.Load())
         return 0;
-    return rec.GetValue(QStringLiteral("CLIENT_ID")).toInt();
+    return rec.GetValue(col::kClientId).toInt();
 }
 
 int IdByName(TDatabase* db, const QString& table, const QString& nameColumn, const QString& idColumn,
@@ -122,17 +123,17 @@ void TContracts::BuildList()
                                "P.PLACE_ID = D.DEPOSIT_PLACE");
     OrderPart = QStringLiteral(" order by C.CONTRACT_NUM");
     ClearColumns();
-    AddColumn(QStringLiteral("CONTRACT_NUM"), 40, QStringLiteral("Номер"));
-    AddColumn(QStringLiteral("CONTRACT_DATE"), 60, QStringLiteral("Дата"));
-    AddColumn(QStringLiteral("DEPOSIT_SUM"), 80, QStringLiteral("Сумма кредита"));
-    AddColumn(QStringLiteral("DEPOSIT_PERC"), 20, QStringLiteral("%"));
-    AddColumn(QStringLiteral("CLIENT_NAME"), 80, QStringLiteral("ФИО клиента"));
-    AddColumn(QStringLiteral("AGENT_NAME"), 80, QStringLiteral("Агент"));
-    AddColumn(QStringLiteral("STATE_NAME"), 80, QStringLiteral("Состояние"));
-    AddColumn(QStringLiteral("OFF_FLAG"), 10, QStringLiteral("O"));
-    AddColumn(QStringLiteral("DEPOSIT_SUBJ"), 120, QStringLiteral("Залог"));
-    AddColumn(QStringLiteral("NOTE"), 120, QStringLiteral("Примечание"));
-    AddColumn(QStringLiteral("CONTRACT_CLOSE"), 60, QStringLiteral("Дата закрытия"));
+    AddColumn(col::kContractNum, 40, QStringLiteral("Номер"));
+    AddColumn(col::kContractDate, 60, QStringLiteral("Дата"));
+    AddColumn(col::kDepositSum, 80, QStringLiteral("Сумма кредита"));
+    AddColumn(col::kDepositPerc, 20, QStringLiteral("%"));
+    AddColumn(col::kClientName, 80, QStringLiteral("ФИО клиента"));
+    AddColumn(col::kAgentName, 80, QStringLiteral("Агент"));
+    AddColumn(col::kStateName, 80, QStringLiteral("Состояние"));
+    AddColumn(col::kOffFlag, 10, QStringLiteral("O"));
+    AddColumn(col::kDepositSubj, 120, QStringLiteral("Залог"));
+    AddColumn(col::kNote, 120, QStringLiteral("Примечание"));
+    AddColumn(col::kContractClose, 60, QStringLiteral("Дата закрытия"));
 }
 
 void TContracts::Add(TDBRecord* info)
@@ -147,7 +148,7 @@ void TContracts::Update(TDBRecord* info)
 
 void TContracts::SetOrder(const TColumn& column)
 {
-    if (column.FieldName.compare(QLatin1String("CONTRACT_ID"), Qt::CaseInsensitive) != 0) {
+    if (column.FieldName.compare(col::kContractId, Qt::CaseInsensitive) != 0) {
         TQueryWrapper::SetOrder(column);
         return;
     }
@@ -175,27 +176,27 @@ void TContracts::FilterByNumber(const QString& prefix)
 
 void TContracts::FilterByClient(const QString& prefix)
 {
-    AddFieldFilter(QStringLiteral("CLIENT_NAME"), prefix, true, true);
+    AddFieldFilter(col::kClientName, prefix, true, true);
 }
 
 void TContracts::FilterByAgent(const QString& prefix)
 {
-    AddFieldFilter(QStringLiteral("AGENT_NAME"), prefix, true, true);
+    AddFieldFilter(col::kAgentName, prefix, true, true);
 }
 
 void TContracts::FilterByDate(const QDate& date)
 {
-    AddFieldFilter(QStringLiteral("CONTRACT_DATE"), date, false, false);
+    AddFieldFilter(col::kContractDate, date, false, false);
 }
 
 void TContracts::FilterByState(int state)
 {
-    AddFieldFilter(QStringLiteral("CONTRACT_STATE"), state, false, false);
+    AddFieldFilter(col::kContractState, state, false, false);
 }
 
 void TContracts::FilterByOffFlag(int flag)
 {
-    AddFieldFilter(QStringLiteral("OFF_FLAG"), flag, false, false);
+    AddFieldFilter(col::kOffFlag, flag, false, false);
 }
 
 std::unique_ptr<TContractInfo> TContracts::NewContractInfo() const
@@ -224,14 +225,14 @@ void TContracts::RaiseOverflow(int id)
 QString TContracts::NumberById(int id)
 {
     std::unique_ptr<TContractInfo> rec = NewContractInfo();
-    rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    rec->TDBRecord::SetValue(col::kContractId, id, true);
     rec->SetDatabase(Database());
     rec->SetTableName(ContractsTable());
     if (!rec->Load())
         throw Exception(QStringLiteral("Не удалось прочитать информацию из базы \n\nInfo: \t\t\t\t\t\t"
                                        "fn: TContracts::NumberById(const int id), Contracts:") +
                         QString::number(__LINE__));
-    return rec->GetValue(QStringLiteral("CONTRACT_NUM")).toString();
+    return rec->GetValue(col::kContractNum).toString();
 }
 
 QString TContracts::ClientNameById(int id)
@@ -270,14 +271,14 @@ void TContracts::Write(const std::function<void()>& statements)
 
 std::vector<std::pair<QString, QVariant>> TContracts::DepositValues(TDBRecord& info, int placeId) const
 {
-    auto v = [&](const char* column) {
-        return BindColumnValue(*Database(), DepositsTable(), QLatin1String(column), info.GetValue(QLatin1String(column)));
+    auto v = [&](const QString& column) {
+        return BindColumnValue(*Database(), DepositsTable(), column, info.GetValue(column));
     };
     std::vector<std::pair<QString, QVariant>> values = {
-        {QStringLiteral("DEPOSIT_SUM"), v("DEPOSIT_SUM")},     {QStringLiteral("DEPOSIT_PERC"), v("DEPOSIT_PERC")},
-        {QStringLiteral("DOLLAR_PRICE"), v("DOLLAR_PRICE")},   {QStringLiteral("SUBJECT_PRICE"), v("SUBJECT_PRICE")},
-        {QStringLiteral("DEPOSIT_SUBJ"), v("DEPOSIT_SUBJ")},   {QStringLiteral("OFF_FLAG"), v("OFF_FLAG")},
-        {QStringLiteral("DEPOSIT_PLACE"), placeId},
+        {col::kDepositSum, v(col::kDepositSum)},     {col::kDepositPerc, v(col::kDepositPerc)},
+        {col::kDollarPrice, v(col::kDollarPrice)},   {col::kSubjectPrice, v(col::kSubjectPrice)},
+        {col::kDepositSubj, v(col::kDepositSubj)},   {col::kOffFlag, v(col::kOffFlag)},
+        {col::kDepositPlace, placeId},
     };
     const QString& penalty = variant_.penaltyPercColumn;
     if (!penalty.isEmpty())
@@ -288,22 +289,22 @@ std::vector<std::pair<QString, QVariant>> TContracts::DepositValues(TDBRecord& i
 void TContracts::Save(TDBRecord* info, bool isUpdate)
 {
     TDatabase* db = Database();
-    const int clientId = ClientIdByName(db, info->GetValue(QStringLiteral("CLIENT_NAME")).toString());
-    const int agentId = IdByName(db, QStringLiteral("AGENTS"), QStringLiteral("AGENT_NAME"), QStringLiteral("AGENT_ID"),
-                                 info->GetValue(QStringLiteral("AGENT_NAME")).toString());
-    const int placeId = IdByName(db, QStringLiteral("PLACES"), QStringLiteral("PLACE_NAME"), QStringLiteral("PLACE_ID"),
-                                 info->GetValue(QStringLiteral("DEPOSIT_PLACE")).toString());
+    const int clientId = ClientIdByName(db, info->GetValue(col::kClientName).toString());
+    const int agentId = IdByName(db, QStringLiteral("AGENTS"), col::kAgentName, col::kAgentId,
+                                 info->GetValue(col::kAgentName).toString());
+    const int placeId = IdByName(db, QStringLiteral("PLACES"), col::kPlaceName, col::kPlaceId,
+                                 info->GetValue(col::kDepositPlace).toString());
     // Each value by the type of the column it is written to: a note or number that looks like a
     // date stays the text typed.
-    auto bind = [&](const char* column, const char* value) {
-        return BindColumnValue(*db, ContractsTable(), QLatin1String(column), info->GetValue(QLatin1String(value)));
+    auto bind = [&](const QString& column, const QString& value) {
+        return BindColumnValue(*db, ContractsTable(), column, info->GetValue(value));
     };
-    const QVariant date = bind("CONTRACT_DATE", "CONTRACT_DATE");
-    const QVariant note = bind("NOTE", "CONTRACT_NOTE");
-    const QVariant number = bind("CONTRACT_NUM", "CONTRACT_NUM");
+    const QVariant date = bind(col::kContractDate, col::kContractDate);
+    const QVariant note = bind(col::kNote, col::kContractNote);
+    const QVariant number = bind(col::kContractNum, col::kContractNum);
     const std::vector<std::pair<QString, QVariant>> deposit = DepositValues(*info, placeId);
 
-    int id = isUpdate ? info->GetValue(QStringLiteral("CONTRACT_ID")).toInt() : 0;
+    int id = isUpdate ? info->GetValue(col::kContractId).toInt() : 0;
     Write([&]() {
         if (!isUpdate) {
             id = TFirebirdDialect::NextContractId(*db);
@@ -344,7 +345,7 @@ void TContracts::Save(TDBRecord* info, bool isUpdate)
     });
     // Only a contract that was written carries its new id.
     if (!isUpdate)
-        info->SetValue(QStringLiteral("CONTRACT_ID"), id);
+        info->SetValue(col::kContractId, id);
 }
 
 TContractStamp TContracts::Stamp(int id)
@@ -384,7 +385,7 @@ void TContracts::WriteChecked(int id, const TContractStamp& seen, const std::fun
     {
         TTransactionGuard tr(*db);
         try {
-            QSqlQuery q = db->Exec(TFirebirdDialect::LockRowSql(ContractsTable(), QStringLiteral("CONTRACT_ID")), {id});
+            QSqlQuery q = db->Exec(TFirebirdDialect::LockRowSql(ContractsTable(), col::kContractId), {id});
             const bool found = q.next();
             q.finish();
             changed = !found || Stamp(id) != seen;
@@ -410,7 +411,7 @@ void TContracts::WriteChecked(int id, const TContractStamp& seen, const std::fun
 
 void TContracts::Delete(TDBRecord* info)
 {
-    const int id = info->GetValue(QStringLiteral("CONTRACT_ID")).toInt();
+    const int id = info->GetValue(col::kContractId).toInt();
     Write([&]() {
         Database()
             ->Exec(QStringLiteral("delete from ") + ContractsTable() + QStringLiteral(" where CONTRACT_ID = ?"), {id})

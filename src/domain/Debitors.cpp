@@ -1,5 +1,6 @@
 #include "domain/Debitors.h"
 
+#include "data/SchemaNames.h"
 #include "domain/Clock.h"
 #include "domain/MoneyText.h"
 
@@ -79,23 +80,23 @@ void TDebitors::BuildDebitors()
 void TDebitors::AddDebitorColumns()
 {
     const bool listings = !DebitorsListingJoin().isEmpty();
-    AddColumn(QStringLiteral("CONTRACT_DATE"), 60, QStringLiteral("Дата"));
-    AddColumn(QStringLiteral("CONTRACT_NUM"), 40, QStringLiteral("Номер"));
-    AddColumn(QStringLiteral("CLIENT_NAME"), 80, QStringLiteral("ФИО клиента"));
-    AddColumn(QStringLiteral("DEPOSIT_PERC"), 20, QStringLiteral("%"));
+    AddColumn(col::kContractDate, 60, QStringLiteral("Дата"));
+    AddColumn(col::kContractNum, 40, QStringLiteral("Номер"));
+    AddColumn(col::kClientName, 80, QStringLiteral("ФИО клиента"));
+    AddColumn(col::kDepositPerc, 20, QStringLiteral("%"));
     AddColumn(QStringLiteral("DEP_SUM"), 60, QStringLiteral("Сумма кредита"));
-    AddColumn(QStringLiteral("SUBJECT_PRICE"), 60, QStringLiteral("Сумма оценки"));
+    AddColumn(col::kSubjectPrice, 60, QStringLiteral("Сумма оценки"));
     if (listings)
-        AddColumn(QStringLiteral("TOSALE_SUM"), 80, QStringLiteral("Цена реализации"));
-    AddColumn(QStringLiteral("DEPOSIT_SUBJ"), 120, QStringLiteral("Залог"));
-    AddColumn(QStringLiteral("AGENT_NAME"), 80, QStringLiteral("ФИО агента"));
+        AddColumn(col::kToSaleSum, 80, QStringLiteral("Цена реализации"));
+    AddColumn(col::kDepositSubj, 120, QStringLiteral("Залог"));
+    AddColumn(col::kAgentName, 80, QStringLiteral("ФИО агента"));
     AddColumn(QStringLiteral("PERC_DEBT"), 60, QStringLiteral("Задолж по %"));
     if (!Variant().penaltySumColumn.isEmpty())
         AddColumn(QStringLiteral("PENALTY_DEBT"), 60, QStringLiteral("Штраф"));
     AddColumn(QStringLiteral("DEBT_TIME"), 60, QStringLiteral("Просрочка"));
-    AddColumn(QStringLiteral("PLACE_NAME"), 120, QStringLiteral("Местонахождение"));
+    AddColumn(col::kPlaceName, 120, QStringLiteral("Местонахождение"));
     if (listings)
-        AddColumn(QStringLiteral("TOSALE_INFO"), 120, QStringLiteral("Примечание"));
+        AddColumn(col::kToSaleInfo, 120, QStringLiteral("Примечание"));
 }
 
 void TDebitors::InstallTexts()
@@ -104,7 +105,7 @@ void TDebitors::InstallTexts()
     ds->SetGetText(QStringLiteral("DEBT_TIME"), [this](const TRow& row) { return GetDebtTimeText(row); });
     ds->SetGetText(QStringLiteral("PERC_DEBT"), [this](const TRow& row) { return GetPercDebtText(row); });
     if (!DebitorsListingJoin().isEmpty())
-        ds->SetGetText(QStringLiteral("TOSALE_SUM"), [this](const TRow& row) { return GetToSaleSumText(row); });
+        ds->SetGetText(col::kToSaleSum, [this](const TRow& row) { return GetToSaleSumText(row); });
     if (!Variant().penaltySumColumn.isEmpty())
         ds->SetGetText(QStringLiteral("PENALTY_DEBT"), [this](const TRow& row) { return GetPenaltyDebtText(row); });
 }
@@ -176,7 +177,7 @@ void TDebitors::LoadRowDebts()
 
 bool TDebitors::FilterRecord(const TRow& row)
 {
-    const TRowDebt& d = RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
+    const TRowDebt& d = RowDebt(row.Value(col::kContractId).toInt());
     return Calculator().OwesEnough(d.terms, d.debt);
 }
 
@@ -184,23 +185,23 @@ void TDebitors::AfterOpen(TDataSet&) {}
 
 QString TDebitors::GetDebtTimeText(const TRow& row)
 {
-    const TRowDebt& d = RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
+    const TRowDebt& d = RowDebt(row.Value(col::kContractId).toInt());
     return QString::number(calc::DebtTime(DayOf(d.lastPayment), DayOf(today_)));
 }
 
 QString TDebitors::GetPercDebtText(const TRow& row)
 {
-    return ShortestDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Perc());
+    return ShortestDecimal(RowDebt(row.Value(col::kContractId).toInt()).debt.Perc());
 }
 
 QString TDebitors::GetPenaltyDebtText(const TRow& row)
 {
-    return ShortestDecimal(RowDebt(row.Value(QStringLiteral("CONTRACT_ID")).toInt()).debt.Penalty());
+    return ShortestDecimal(RowDebt(row.Value(col::kContractId).toInt()).debt.Penalty());
 }
 
 QString TDebitors::GetToSaleSumText(const TRow& row)
 {
-    const Money price = MoneyFromScaled(row.Value(QStringLiteral("TOSALE_SUM")));
+    const Money price = MoneyFromScaled(row.Value(col::kToSaleSum));
     return price != 0 ? ShortestDecimal(price) : QStringLiteral("Ждем");
 }
 

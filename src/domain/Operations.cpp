@@ -1,5 +1,6 @@
 #include "domain/Operations.h"
 
+#include "data/SchemaNames.h"
 #include "domain/MoneyText.h"
 
 namespace zalogar {
@@ -13,13 +14,13 @@ TOperations::TOperations(TDatabase* db, TContracts* masterList) : TRecordList(db
     WherePart = QStringLiteral("where O.DEPOSIT_ID = :CONTRACT_ID and O.CLIENT_ID = C.CLIENT_ID and "
                                "O.AGENT_ID = A.AGENT_ID");
     OrderPart = QStringLiteral(" order by OP_DATE, OP_ID");
-    AddColumn(QStringLiteral("OP_DATE"), 60, QStringLiteral("Дата"));
-    AddColumn(QStringLiteral("OP_SUM"), 70, QStringLiteral("Погашено осн."));
-    AddColumn(QStringLiteral("OP_PERC_SUM"), 70, QStringLiteral("Погашено %"));
+    AddColumn(col::kOpDate, 60, QStringLiteral("Дата"));
+    AddColumn(col::kOpSum, 70, QStringLiteral("Погашено осн."));
+    AddColumn(col::kOpPercSum, 70, QStringLiteral("Погашено %"));
     AddColumn(QStringLiteral("BASE_DEBT"), 75, QStringLiteral("Долг по осн."));
     AddColumn(QStringLiteral("PERC_DEBT"), 70, QStringLiteral("Долг по %"));
-    AddColumn(QStringLiteral("AGENT_NAME"), 120, QStringLiteral("Агент"));
-    AddColumn(QStringLiteral("OP_INFO"), 120, QStringLiteral("Примечание"));
+    AddColumn(col::kAgentName, 120, QStringLiteral("Агент"));
+    AddColumn(col::kOpInfo, 120, QStringLiteral("Примечание"));
     DataSet()->SetAfterOpen([this](TDataSet&) { AfterOpen(); });
     SetMasterList(masterList);
 }
@@ -46,7 +47,7 @@ void TOperations::SetMasterList(TContracts* list)
 void TOperations::DebtText(const QString& field, Money (*pick)(const TwoSums&))
 {
     DataSet()->SetGetText(field, [this, pick](const TRow& row) {
-        const auto it = shown_.find(row.Value(QStringLiteral("OP_ID")).toInt());
+        const auto it = shown_.find(row.Value(col::kOpId).toInt());
         return it == shown_.end() ? QString() : ShortestDecimal(pick(it->second));
     });
 }
@@ -64,9 +65,9 @@ void TOperations::AfterOpen()
     // error of the calculation.
     if (master_ && !DataSet()->IsEmpty()) {
         TDataSet* m = master_->DataSet();
-        const QVariant v = m->Active() && m->HasField(QStringLiteral("CONTRACT_ID")) && !m->IsEmpty()
-                               ? m->Value(QStringLiteral("CONTRACT_ID"))
-                               : DataSet()->Param(QStringLiteral("CONTRACT_ID"));
+        const QVariant v = m->Active() && m->HasField(col::kContractId) && !m->IsEmpty()
+                               ? m->Value(col::kContractId)
+                               : DataSet()->Param(col::kContractId);
         const int id = v.toInt();
         master_->GetDebt(master_->LastOpDate(id), id, true);
         for (const auto& [opId, debt] : master_->OpDebts()) {

@@ -1,24 +1,25 @@
 #include "domain/PenaltyContracts.h"
 
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 
 namespace zalogar {
 
 namespace {
 
 const QStringList kPenaltyContractColumns = {
-    QStringLiteral("CONTRACT_NUM"),  QStringLiteral("CONTRACT_ID"),    QStringLiteral("CLIENT_NAME"),
-    QStringLiteral("AGENT_NAME"),    QStringLiteral("CONTRACT_DATE"),  QStringLiteral("CONTRACT_CLOSE"),
-    QStringLiteral("DEPOSIT_SUBJ"),  QStringLiteral("SUBJECT_PRICE"),  QStringLiteral("DEPOSIT_SUM"),
-    QStringLiteral("DEPOSIT_PERC"),  QStringLiteral("PENALTY_PERC"),   QStringLiteral("DEPOSIT_PLACE"),
-    QStringLiteral("DOLLAR_PRICE"),  QStringLiteral("CONTRACT_STATE"), QStringLiteral("OFF_FLAG"),
-    QStringLiteral("CONTRACT_NOTE"),
+    col::kContractNum,  col::kContractId,    col::kClientName,
+    col::kAgentName,    col::kContractDate,  col::kContractClose,
+    col::kDepositSubj,  col::kSubjectPrice,  col::kDepositSum,
+    col::kDepositPerc,  col::kPenaltyPerc,   col::kDepositPlace,
+    col::kDollarPrice,  col::kContractState, col::kOffFlag,
+    col::kContractNote,
 };
 
 const QStringList kPenaltyOperationColumns = {
-    QStringLiteral("OP_ID"),       QStringLiteral("AGENT_ID"),       QStringLiteral("DEPOSIT_ID"),
-    QStringLiteral("CLIENT_ID"),   QStringLiteral("OP_SUM"),         QStringLiteral("OP_PERC_SUM"),
-    QStringLiteral("OP_PENALTY_SUM"), QStringLiteral("OP_INFO"),     QStringLiteral("OP_DATE"),
+    col::kOpId,       col::kAgentId,       col::kDepositId,
+    col::kClientId,   col::kOpSum,         col::kOpPercSum,
+    col::kOpPenaltySum, col::kOpInfo,     col::kOpDate,
 };
 
 std::unique_ptr<TContractInfo> NewPenaltyContractInfo(TDatabase* db)
@@ -36,8 +37,8 @@ const TContractVariant& PenaltyVariant()
         .infoTable = QStringLiteral("ALLPENALTYCONTRACTS"),
         .depositsTable = QStringLiteral("PENALTY_DEPOSITS"),
         .operationsTable = QStringLiteral("PENALTY_OPERATIONS"),
-        .penaltyPercColumn = QStringLiteral("PENALTY_PERC"),
-        .penaltySumColumn = QStringLiteral("OP_PENALTY_SUM"),
+        .penaltyPercColumn = col::kPenaltyPerc,
+        .penaltySumColumn = col::kOpPenaltySum,
         .readFailure = QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("PenaltyContracts"),
         .calculator = &calc,
         .newContractInfo = &NewPenaltyContractInfo,
@@ -88,15 +89,15 @@ TPenaltyOperations::TPenaltyOperations(TDatabase* db, TContracts* masterList) : 
                                 "O.OP_SUM AS BASE_DEBT, O.OP_PERC_SUM AS PERC_DEBT, O.OP_PENALTY_SUM AS PENALTY_DEBT, "
                                 "A.AGENT_NAME, O.OP_INFO from PENALTY_OPERATIONS O, CLIENTS C, AGENTS A ");
     ClearColumns();
-    AddColumn(QStringLiteral("OP_DATE"), 60, QStringLiteral("Дата"));
-    AddColumn(QStringLiteral("OP_SUM"), 70, QStringLiteral("Погашено осн."));
-    AddColumn(QStringLiteral("OP_PERC_SUM"), 70, QStringLiteral("Погашено %"));
-    AddColumn(QStringLiteral("OP_PENALTY_SUM"), 70, QStringLiteral("Погашено штрафа"));
+    AddColumn(col::kOpDate, 60, QStringLiteral("Дата"));
+    AddColumn(col::kOpSum, 70, QStringLiteral("Погашено осн."));
+    AddColumn(col::kOpPercSum, 70, QStringLiteral("Погашено %"));
+    AddColumn(col::kOpPenaltySum, 70, QStringLiteral("Погашено штрафа"));
     AddColumn(QStringLiteral("BASE_DEBT"), 75, QStringLiteral("Долг по осн."));
     AddColumn(QStringLiteral("PERC_DEBT"), 70, QStringLiteral("Долг по %"));
     AddColumn(QStringLiteral("PENALTY_DEBT"), 70, QStringLiteral("Долг по штрафу"));
-    AddColumn(QStringLiteral("AGENT_NAME"), 120, QStringLiteral("Агент"));
-    AddColumn(QStringLiteral("OP_INFO"), 120, QStringLiteral("Примечание"));
+    AddColumn(col::kAgentName, 120, QStringLiteral("Агент"));
+    AddColumn(col::kOpInfo, 120, QStringLiteral("Примечание"));
 }
 
 TPenaltyOperations::~TPenaltyOperations() = default;

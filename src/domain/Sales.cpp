@@ -3,6 +3,7 @@
 #include "domain/MoneyText.h"
 
 #include "data/Errors.h"
+#include "data/SchemaNames.h"
 
 namespace zalogar {
 
@@ -15,26 +16,26 @@ TSales::TSales(TDatabase* db, std::unique_ptr<TContracts> settlement)
                  settlement_->ContractsTable() + QStringLiteral(" C ");
     WherePart = QStringLiteral("where S.AGENT_ID = A.AGENT_ID and S.CONTRACT_ID = C.CONTRACT_ID and "
                                "S.CONTRACT_ID = :CONTRACT_ID");
-    AddColumn(QStringLiteral("CONTRACT_ID"), 60, QStringLiteral("Договор"));
+    AddColumn(col::kContractId, 60, QStringLiteral("Договор"));
     // The title begins with a Latin capital C, as it always has.
     AddColumn(QStringLiteral("SALE_SUM1"), 70, QStringLiteral("Cумма"));
     AddColumn(QStringLiteral("SALE_SUM2"), 70, QStringLiteral("Доход"));
     AddColumn(QStringLiteral("SALE_SUM3"), 70, QStringLiteral("Прибыль"));
-    AddColumn(QStringLiteral("AGENT_NAME"), 80, QStringLiteral("Агент"));
-    AddColumn(QStringLiteral("CONTRACT_CLOSE"), 70, QStringLiteral("Дата"));
-    AddColumn(QStringLiteral("SALE_INFO"), 240, QStringLiteral("Примечание"));
+    AddColumn(col::kAgentName, 80, QStringLiteral("Агент"));
+    AddColumn(col::kContractClose, 70, QStringLiteral("Дата"));
+    AddColumn(col::kSaleInfo, 240, QStringLiteral("Примечание"));
     DataSet()->SetAfterOpen([this](TDataSet&) { AfterOpen(); });
 }
 
 Money TSales::SaleSum(int id)
 {
     TSaleInfo sale(Database());
-    sale.TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
+    sale.TDBRecord::SetValue(col::kContractId, id, true);
     if (!sale.Load())
         throw Exception(QStringLiteral("Не удалось прочитать информацию из базы \n\nInfo: \t\t\t\t\t\t"
                                        "fn: TSales::GetProfit, Contracts:") +
                         QString::number(__LINE__));
-    return MoneyFromValue(sale.GetValue(QStringLiteral("SALE_SUM")));
+    return MoneyFromValue(sale.GetValue(col::kSaleSum));
 }
 
 Money TSales::GetIncome(int id)
@@ -56,16 +57,16 @@ void TSales::AfterOpen()
     figures_.clear();
     TDataSet* ds = DataSet();
     for (int row = 0; row < ds->RecordCount(); ++row) {
-        const int id = ds->ValueAt(row, QStringLiteral("CONTRACT_ID")).toInt();
+        const int id = ds->ValueAt(row, col::kContractId).toInt();
         if (figures_.count(id) == 0)
             figures_.emplace(id, std::make_pair(GetIncome(id), GetProfit(id)));
     }
     ds->SetGetText(QStringLiteral("SALE_SUM2"), [this](const TRow& row) {
-        const auto it = figures_.find(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
+        const auto it = figures_.find(row.Value(col::kContractId).toInt());
         return it == figures_.end() ? QString() : ShortestDecimal(it->second.first);
     });
     ds->SetGetText(QStringLiteral("SALE_SUM3"), [this](const TRow& row) {
-        const auto it = figures_.find(row.Value(QStringLiteral("CONTRACT_ID")).toInt());
+        const auto it = figures_.find(row.Value(col::kContractId).toInt());
         return it == figures_.end() ? QString() : ShortestDecimal(it->second.second);
     });
 }
