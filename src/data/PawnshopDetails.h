@@ -13,6 +13,8 @@ struct TPawnshopDetails
     QString address;
     QString taxNumber;
     QString phone;
+    // The ticket and the receipt: one copy on an A5 sheet instead of two on an A4 one.
+    bool ticketA5 = false;
 
     // The stored row; empty texts when the row is missing.
     static TPawnshopDetails Load(TDatabase& db);

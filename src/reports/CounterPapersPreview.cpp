@@ -1,35 +1,33 @@
 #include "reports/CounterPapersPreview.h"
 
 #include "domain/Clock.h"
-#include "reports/CallsReport.h"
 #include "reports/ReceiptReport.h"
 #include "reports/engine/ReportPreview.h"
 
 namespace zalogar::report {
 
-namespace {
-
-void Show(QWidget* parent, TPreparedReport report)
+void ShowTicketPreview(QWidget* parent, TContracts& list, int contractId)
 {
-    TReportPreviewForm form(std::move(report), parent);
+    const TTicketData t = LoadTicket(list, contractId);
+    TReportPreviewForm form(PrepareTicketReport(t, PaperOf(t.details)), parent);
     form.exec();
 }
 
-} // namespace
-
-void ShowTicketPreview(QWidget* parent, TContracts& list, int contractId, TTicketPaper paper)
+void ShowReceiptPreview(QWidget* parent, TContracts& list, int contractId, int opId)
 {
-    Show(parent, PrepareTicketReport(LoadTicket(list, contractId), paper));
+    const TReceiptData r = LoadReceipt(list, contractId, opId);
+    TReportPreviewForm form(PrepareReceiptReport(r, PaperOf(r.details)), parent);
+    form.exec();
 }
 
-void ShowReceiptPreview(QWidget* parent, TContracts& list, int contractId, int opId, TTicketPaper paper)
+void ShowCallsPreview(QWidget* parent, TDebitors& debtors, const TCallsExport& exportRows)
 {
-    Show(parent, PrepareReceiptReport(LoadReceipt(list, contractId, opId), paper));
-}
-
-void ShowCallsPreview(QWidget* parent, TDebitors& debtors)
-{
-    Show(parent, PrepareCallsReport(CollectCalls(debtors), TClock::Today()));
+    const std::vector<TCallRow> rows = CollectCalls(debtors);
+    TReportPreviewForm form(PrepareCallsReport(rows, TClock::Today()), parent);
+    if (exportRows)
+        form.AddCommand(QStringLiteral("Excel"), QStringLiteral("Записать список в книгу Excel"),
+                        [&] { exportRows(&form, rows); });
+    form.exec();
 }
 
 } // namespace zalogar::report

@@ -6,9 +6,6 @@
 #include "domain/MoneyText.h"
 #include "domain/PenaltyContracts.h"
 #include "domain/calc/AmountInWords.h"
-#include "reports/engine/DataSource.h"
-#include "reports/engine/Report.h"
-#include "reports/engine/TemplateLoader.h"
 
 #include <QSqlQuery>
 
@@ -60,62 +57,40 @@ TReceiptData LoadReceipt(TContracts& list, int contractId, int opId)
 
 TPreparedReport PrepareReceiptReport(const TReceiptData& r, TTicketPaper paper, const QLocale& locale)
 {
-    TReportTemplate tpl = TTemplateLoader::Load(r.penaltyVariant ? QStringLiteral("PenaltyReceiptRep")
-                                                                 : QStringLiteral("receiptRep"));
-    const bool a5 = paper == TTicketPaper::OneCopyA5;
-    tpl.a5 = a5;
-    tpl.landscape = a5;
-
     const calc::Money repaid = std::max<calc::Money>(r.opSum, 0);
     const calc::Money issued = std::max<calc::Money>(-r.opSum, 0);
     const calc::Money paidTotal = repaid + r.opPercSum + r.opPenaltySum;
     const calc::TwoSums& d = r.debtAfter;
-    const QStringList fields{
-        QStringLiteral("COPY"),        QStringLiteral("SHOP_NAME"),   QStringLiteral("SHOP_ADDRESS"),
-        QStringLiteral("SHOP_TAX"),    QStringLiteral("SHOP_PHONE"),  QStringLiteral("NUM"),
-        QStringLiteral("CONTRACT_DATE"), QStringLiteral("OP_ID"),     QStringLiteral("OP_DATE"),
-        QStringLiteral("CLIENT_NAME"), QStringLiteral("PAID_BASE"),   QStringLiteral("PAID_PERC"),
-        QStringLiteral("PAID_PENALTY"), QStringLiteral("PAID_TOTAL"), QStringLiteral("PAID_WORDS"),
-        QStringLiteral("ISSUED"),      QStringLiteral("DEBT_BASE"),   QStringLiteral("DEBT_PERC"),
-        QStringLiteral("DEBT_PENALTY"), QStringLiteral("DEBT_TOTAL"), QStringLiteral("AGENT_NAME"), QStringLiteral("SHOP_CONTACTS")};
     const QString date = QStringLiteral("dd.MM.yyyy");
-    auto row = [&](const QString& copy) {
-        return QVariantList{copy,
-                            r.details.name,
-                            r.details.address,
-                            r.details.taxNumber,
-                            r.details.phone,
-                            r.number,
-                            r.contractDate.toString(date),
-                            r.opId,
-                            r.opDate.toString(date),
-                            r.clientName,
-                            GroupedDecimals(repaid, locale),
-                            GroupedDecimals(r.opPercSum, locale),
-                            GroupedDecimals(r.opPenaltySum, locale),
-                            GroupedDecimals(paidTotal, locale),
-                            QString::fromStdString(calc::AmountInWords(paidTotal)),
-                            GroupedDecimals(issued, locale),
-                            GroupedDecimals(d.Base(), locale),
-                            GroupedDecimals(d.Perc(), locale),
-                            GroupedDecimals(d.Penalty(), locale),
-                            GroupedDecimals(d.Base() + d.Perc() + d.Penalty(), locale),
-                            r.agentName,
-                            ShopContacts(r.details)};
-    };
-    std::vector<QVariantList> rows;
-    if (a5) {
-        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
-    } else {
-        rows.push_back(row(QStringLiteral("Экземпляр ломбарда")));
-        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
-    }
-    TListDataSource ds(fields, std::move(rows));
-    TReport rep(std::move(tpl));
-    rep.SetLocale(locale);
-    rep.RegisterDataSource(QStringLiteral("ReceiptDS"), &ds);
-    rep.PrepareQuietly();
-    return rep.Prepared();
+    const QStringList fields{QStringLiteral("NUM"),          QStringLiteral("CONTRACT_DATE"),
+                             QStringLiteral("OP_ID"),        QStringLiteral("OP_DATE"),
+                             QStringLiteral("CLIENT_NAME"),  QStringLiteral("PAID_BASE"),
+                             QStringLiteral("PAID_PERC"),    QStringLiteral("PAID_PENALTY"),
+                             QStringLiteral("PAID_TOTAL"),   QStringLiteral("PAID_WORDS"),
+                             QStringLiteral("ISSUED"),       QStringLiteral("DEBT_BASE"),
+                             QStringLiteral("DEBT_PERC"),    QStringLiteral("DEBT_PENALTY"),
+                             QStringLiteral("DEBT_TOTAL"),   QStringLiteral("AGENT_NAME")};
+    const QVariantList values{r.number,
+                              r.contractDate.toString(date),
+                              r.opId,
+                              r.opDate.toString(date),
+                              r.clientName,
+                              GroupedDecimals(repaid, locale),
+                              GroupedDecimals(r.opPercSum, locale),
+                              GroupedDecimals(r.opPenaltySum, locale),
+                              GroupedDecimals(paidTotal, locale),
+                              QString::fromStdString(calc::AmountInWords(paidTotal)),
+                              // Said only when the loan did grow.
+                              issued > 0 ? QStringLiteral("Выдано в увеличение суммы займа: %1 у.е.")
+                                               .arg(GroupedDecimals(issued, locale))
+                                         : QString(),
+                              GroupedDecimals(d.Base(), locale),
+                              GroupedDecimals(d.Perc(), locale),
+                              GroupedDecimals(d.Penalty(), locale),
+                              GroupedDecimals(d.Base() + d.Perc() + d.Penalty(), locale),
+                              r.agentName};
+    return PrepareCounterPaper(r.penaltyVariant ? QStringLiteral("PenaltyReceiptRep") : QStringLiteral("receiptRep"),
+                               QStringLiteral("ReceiptDS"), r.details, fields, values, paper, locale);
 }
 
 } // namespace zalogar::report

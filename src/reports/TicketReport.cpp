@@ -69,64 +69,73 @@ TTicketData LoadTicket(TContracts& list, int id)
     return t;
 }
 
-TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, const QLocale& locale)
+TTicketPaper PaperOf(const TPawnshopDetails& details)
 {
-    TReportTemplate tpl = TTemplateLoader::Load(t.penaltyVariant ? QStringLiteral("PenaltyTicketRep")
-                                                                 : QStringLiteral("ticketRep"));
+    return details.ticketA5 ? TTicketPaper::OneCopyA5 : TTicketPaper::TwoCopiesA4;
+}
+
+TPreparedReport PrepareCounterPaper(const QString& name, const QString& source, const TPawnshopDetails& details,
+                                    const QStringList& fields, const QVariantList& values, TTicketPaper paper,
+                                    const QLocale& locale)
+{
+    TReportTemplate tpl = TTemplateLoader::Load(name);
     const bool a5 = paper == TTicketPaper::OneCopyA5;
     tpl.a5 = a5;
     tpl.landscape = a5;
-
-    const calc::TwoSums& owed = t.owedAtPeriodEnd;
-    const calc::Money owedTotal = owed.Base() + owed.Perc() + owed.Penalty();
-    const QStringList fields{
-        QStringLiteral("COPY"),           QStringLiteral("SHOP_NAME"),     QStringLiteral("SHOP_ADDRESS"),
-        QStringLiteral("SHOP_TAX"),       QStringLiteral("SHOP_PHONE"),    QStringLiteral("NUM"),
-        QStringLiteral("DATE"),           QStringLiteral("CLIENT_NAME"),   QStringLiteral("CLIENT_ADDRESS"),
-        QStringLiteral("CLIENT_PHONE"),   QStringLiteral("SUBJECT"),       QStringLiteral("SUBJECT_PRICE"),
-        QStringLiteral("SUM"),            QStringLiteral("SUM_WORDS"),     QStringLiteral("RATE"),
-        QStringLiteral("PENALTY_RATE"),   QStringLiteral("END_DATE"),      QStringLiteral("OWED"),
-        QStringLiteral("OWED_BASE"),      QStringLiteral("OWED_PERC"),     QStringLiteral("OWED_PENALTY"),
-        QStringLiteral("AGENT_NAME"),    QStringLiteral("SHOP_CONTACTS")};
-    const QString date = QStringLiteral("dd.MM.yyyy");
-    auto row = [&](const QString& copy) {
-        return QVariantList{copy,
-                            t.details.name,
-                            t.details.address,
-                            t.details.taxNumber,
-                            t.details.phone,
-                            t.number,
-                            t.contractDate.toString(date),
-                            t.clientName,
-                            t.clientAddress,
-                            t.clientPhone,
-                            t.subject,
-                            GroupedDecimals(t.subjectPrice, locale),
-                            GroupedDecimals(t.depositSum, locale),
-                            QString::fromStdString(calc::AmountInWords(t.depositSum)),
-                            GroupedDecimals(t.depositPerc, locale),
-                            GroupedDecimals(t.penaltyPerc, locale),
-                            t.firstPeriodEnd.toString(date),
-                            GroupedDecimals(owedTotal, locale),
-                            GroupedDecimals(owed.Base(), locale),
-                            GroupedDecimals(owed.Perc(), locale),
-                            GroupedDecimals(owed.Penalty(), locale),
-                            t.agentName,
-                            ShopContacts(t.details)};
+    const QStringList all = QStringList{QStringLiteral("COPY"),      QStringLiteral("SHOP_NAME"),
+                                        QStringLiteral("SHOP_ADDRESS"), QStringLiteral("SHOP_TAX"),
+                                        QStringLiteral("SHOP_PHONE"), QStringLiteral("SHOP_CONTACTS")}
+                            + fields;
+    auto copy = [&](const QString& title) {
+        return QVariantList{title,         details.name,  details.address, details.taxNumber,
+                            details.phone, ShopContacts(details)}
+               + values;
     };
     std::vector<QVariantList> rows;
-    if (a5) {
-        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
-    } else {
-        rows.push_back(row(QStringLiteral("Экземпляр ломбарда")));
-        rows.push_back(row(QStringLiteral("Экземпляр клиента")));
-    }
-    TListDataSource ds(fields, std::move(rows));
+    if (!a5)
+        rows.push_back(copy(QStringLiteral("Экземпляр ломбарда")));
+    rows.push_back(copy(QStringLiteral("Экземпляр клиента")));
+    TListDataSource ds(all, std::move(rows));
     TReport rep(std::move(tpl));
     rep.SetLocale(locale);
-    rep.RegisterDataSource(QStringLiteral("TicketDS"), &ds);
+    rep.RegisterDataSource(source, &ds);
     rep.PrepareQuietly();
     return rep.Prepared();
+}
+
+TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, const QLocale& locale)
+{
+    const calc::TwoSums& owed = t.owedAtPeriodEnd;
+    const calc::Money owedTotal = owed.Base() + owed.Perc() + owed.Penalty();
+    const QString date = QStringLiteral("dd.MM.yyyy");
+    const QStringList fields{QStringLiteral("NUM"),          QStringLiteral("DATE"),
+                             QStringLiteral("CLIENT_NAME"),  QStringLiteral("CLIENT_ADDRESS"),
+                             QStringLiteral("CLIENT_PHONE"), QStringLiteral("SUBJECT"),
+                             QStringLiteral("SUBJECT_PRICE"), QStringLiteral("SUM"),
+                             QStringLiteral("SUM_WORDS"),    QStringLiteral("RATE"),
+                             QStringLiteral("PENALTY_RATE"), QStringLiteral("END_DATE"),
+                             QStringLiteral("OWED"),         QStringLiteral("OWED_BASE"),
+                             QStringLiteral("OWED_PERC"),    QStringLiteral("OWED_PENALTY"),
+                             QStringLiteral("AGENT_NAME")};
+    const QVariantList values{t.number,
+                              t.contractDate.toString(date),
+                              t.clientName,
+                              t.clientAddress,
+                              t.clientPhone,
+                              t.subject,
+                              GroupedDecimals(t.subjectPrice, locale),
+                              GroupedDecimals(t.depositSum, locale),
+                              QString::fromStdString(calc::AmountInWords(t.depositSum)),
+                              GroupedDecimals(t.depositPerc, locale),
+                              GroupedDecimals(t.penaltyPerc, locale),
+                              t.firstPeriodEnd.toString(date),
+                              GroupedDecimals(owedTotal, locale),
+                              GroupedDecimals(owed.Base(), locale),
+                              GroupedDecimals(owed.Perc(), locale),
+                              GroupedDecimals(owed.Penalty(), locale),
+                              t.agentName};
+    return PrepareCounterPaper(t.penaltyVariant ? QStringLiteral("PenaltyTicketRep") : QStringLiteral("ticketRep"),
+                               QStringLiteral("TicketDS"), t.details, fields, values, paper, locale);
 }
 
 } // namespace zalogar::report

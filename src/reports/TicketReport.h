@@ -14,6 +14,8 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 namespace zalogar {
 class TContracts;
@@ -24,6 +26,9 @@ namespace zalogar::report {
 // How a ticket goes on paper: the pawnshop's and the client's copy on one A4 sheet, or a
 // single copy on an A5 sheet (landscape, the same width as a portrait A4's copy).
 enum class TTicketPaper { TwoCopiesA4, OneCopyA5 };
+
+// The paper the settings choose for the ticket and the receipt.
+TTicketPaper PaperOf(const TPawnshopDetails& details);
 
 struct TTicketData
 {
@@ -52,6 +57,13 @@ TTicketData LoadTicket(TContracts& list, int id);
 // "ticketRep" (first variant) or "PenaltyTicketRep" (second), with one or two copies.
 TPreparedReport PrepareTicketReport(const TTicketData& ticket, TTicketPaper paper,
                                     const QLocale& locale = QLocale());
+
+// A counter paper (the ticket, the receipt) of template `name` over source `source`: one row a
+// copy, each the pawnshop's details (COPY, SHOP_NAME, SHOP_ADDRESS, SHOP_TAX, SHOP_PHONE,
+// SHOP_CONTACTS) followed by `values` of `fields`.
+TPreparedReport PrepareCounterPaper(const QString& name, const QString& source, const TPawnshopDetails& details,
+                                    const QStringList& fields, const QVariantList& values, TTicketPaper paper,
+                                    const QLocale& locale);
 
 // The tax number and the phone as the papers' header line prints them: "ИНН …, тел. …", a part
 // that is not set left out with its label.

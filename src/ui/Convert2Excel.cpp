@@ -3,6 +3,7 @@
 #include "data/DataSetModel.h"
 #include "data/Errors.h"
 #include "domain/Clock.h"
+#include "reports/CallsReport.h"
 #include "ui/DBGrid.h"
 #include "ui/SheetWriter.h"
 
@@ -186,13 +187,12 @@ void WriteGridColumns(const TDataSet& dataSet, const TListNameTitl& columns, con
 // ---------------------------------------------------------------------------------------------
 // The window
 
-TExportShell TExportShell::Standard()
+TExportShell TExportShell::Standard(const QString& caption)
 {
     TExportShell s;
     s.ShowModal = [](QDialog& dialog) { return dialog.exec(); };
-    s.ChooseFile = [](QWidget* parent, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить список договоров"), proposed,
-                                            QStringLiteral("Книга Excel (*.xlsx)"));
+    s.ChooseFile = [caption](QWidget* parent, const QString& proposed) {
+        return QFileDialog::getSaveFileName(parent, caption, proposed, QStringLiteral("Книга Excel (*.xlsx)"));
     };
     s.OpenFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     s.Boxes = TMessageBoxes::Standard();
@@ -290,14 +290,55 @@ void TFConvert2Excel::DelUnCheck()
     FillChBox();
 }
 
-QString TFConvert2Excel::ProposedFile()
+QString TFConvert2Excel::ProposedFile(const QString& name)
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         dir = QDir::homePath();
-    const QString name = QStringLiteral("Договоры %1.xlsx").arg(TClock::Today().toString(QStringLiteral("yyyy-MM-dd")));
-    return QDir(dir).filePath(name);
+    const QString file = QStringLiteral("%1 %2.xlsx").arg(name, TClock::Today().toString(QStringLiteral("yyyy-MM-dd")));
+    return QDir(dir).filePath(file);
 }
+
+namespace {
+
+// Asks for the file (proposing `proposed`), writes it with write(path) and opens it; every
+// failure is told in a box. The written file's absolute path, or empty.
+QString WriteAndOpen(QWidget* owner, const TExportShell& shell, const QString& proposed,
+                     const std::function<void(const QString& path)>& write)
+{
+    QString path = shell.ChooseFile ? shell.ChooseFile(owner, proposed) : QString();
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+
+    try {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        write(path);
+        QGuiApplication::restoreOverrideCursor();
+    } catch (const Exception& e) {
+        QGuiApplication::restoreOverrideCursor();
+        if (shell.Boxes.Error)
+            shell.Boxes.Error(owner, e.Message());
+        return {};
+    } catch (const std::exception& e) {
+        QGuiApplication::restoreOverrideCursor();
+        if (shell.Boxes.Error)
+            shell.Boxes.Error(owner, QStringLiteral("Не удалось записать файл \"%1\": %2.")
+                                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(e.what())));
+        return {};
+    }
+    const QString written = QFileInfo(path).absoluteFilePath();
+    if (!shell.OpenFile || !shell.OpenFile(written)) {
+        if (shell.Boxes.Warning)
+            shell.Boxes.Warning(owner, QStringLiteral("Список записан в файл\n%1\n\nПрограмма для открытия таблиц не "
+                                                      "найдена; откройте файл в ней сами.")
+                                           .arg(QDir::toNativeSeparators(written)));
+    }
+    return written;
+}
+
+} // namespace
 
 void TFConvert2Excel::ToExcel()
 {
@@ -309,35 +350,8 @@ void TFConvert2Excel::ToExcel()
             shell_.Boxes.Error(owner, QStringLiteral("Не выбран ни один столбец для экспорта."));
         return;
     }
-    QString path = shell_.ChooseFile ? shell_.ChooseFile(owner, ProposedFile()) : QString();
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
-
-    try {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        WriteGridColumns(*dataSet_, list_, path);
-        QGuiApplication::restoreOverrideCursor();
-    } catch (const Exception& e) {
-        QGuiApplication::restoreOverrideCursor();
-        if (shell_.Boxes.Error)
-            shell_.Boxes.Error(owner, e.Message());
-        return;
-    } catch (const std::exception& e) {
-        QGuiApplication::restoreOverrideCursor();
-        if (shell_.Boxes.Error)
-            shell_.Boxes.Error(owner, QStringLiteral("Не удалось записать файл \"%1\": %2.")
-                                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(e.what())));
-        return;
-    }
-    written_ = QFileInfo(path).absoluteFilePath();
-    if (!shell_.OpenFile || !shell_.OpenFile(written_)) {
-        if (shell_.Boxes.Warning)
-            shell_.Boxes.Warning(owner, QStringLiteral("Список записан в файл\n%1\n\nПрограмма для открытия таблиц не "
-                                                       "найдена; откройте файл в ней сами.")
-                                            .arg(QDir::toNativeSeparators(written_)));
-    }
+    written_ = WriteAndOpen(owner, shell_, ProposedFile(),
+                            [this](const QString& path) { WriteGridColumns(*dataSet_, list_, path); });
 }
 
 void TFConvert2Excel::B_OkClick()
@@ -367,6 +381,33 @@ void Export2Excel(TDBGrid* grid, const TExportShell& shell)
     TFConvert2Excel form(owner, shell);
     if (form.ShowModal2Excel(grid))
         form.ToExcel();
+}
+
+void WriteCalls(const std::vector<report::TCallRow>& rows, const QString& path)
+{
+    TSheetWriter out(path, QStringLiteral("Клиенты для обзвона"));
+    out.WriteTitles({QStringLiteral("№"), QStringLiteral("Договор"), QStringLiteral("Клиент"), QStringLiteral("Телефон"),
+                     QStringLiteral("Просрочка, дней"), QStringLiteral("Долг на сегодня")});
+    const QLocale locale;
+    int n = 0;
+    for (const report::TCallRow& r : rows) {
+        ++n;
+        out.WriteNumber(0, n, TSheetWriter::TNumberFormat::General, QString::number(n));
+        out.WriteText(1, r.number);
+        out.WriteText(2, r.clientName);
+        out.WriteText(3, r.phone);
+        out.WriteNumber(4, r.daysOverdue, TSheetWriter::TNumberFormat::General, QString::number(r.daysOverdue));
+        out.WriteNumber(5, static_cast<double>(r.owed) / 100.0, TSheetWriter::TNumberFormat::Money,
+                        ShownSum(r.owed, TShownForm::Money));
+        out.NextRow();
+    }
+    out.Finish();
+}
+
+QString ExportCalls(QWidget* owner, const std::vector<report::TCallRow>& rows, const TExportShell& shell)
+{
+    return WriteAndOpen(owner, shell, TFConvert2Excel::ProposedFile(QStringLiteral("Клиенты для обзвона")),
+                        [&](const QString& path) { WriteCalls(rows, path); });
 }
 
 } // namespace zalogar::ui

@@ -23,6 +23,10 @@ namespace zalogar {
 class TDataSet;
 }
 
+namespace zalogar::report {
+struct TCallRow;
+}
+
 namespace zalogar::ui {
 
 class TDBGrid;
@@ -70,8 +74,9 @@ struct TExportShell
     std::function<bool(const QString& path)> OpenFile;
     TMessageBoxes Boxes;
 
-    // The toolkit's dialogs and the desktop's "open with the default application".
-    static TExportShell Standard();
+    // The toolkit's dialogs (the save dialog under `caption`) and the desktop's "open with the
+    // default application".
+    static TExportShell Standard(const QString& caption = QStringLiteral("Сохранить список договоров"));
 };
 
 class TFConvert2Excel : public QDialog
@@ -96,8 +101,8 @@ public:
     const TListNameTitl& Columns() const { return list_; }
     // The file the last ToExcel wrote; empty when it wrote none.
     const QString& WrittenFile() const { return written_; }
-    // The name the save dialog proposes: "Договоры <date>.xlsx" in the documents folder.
-    static QString ProposedFile();
+    // The name the save dialog proposes: "<name> <date>.xlsx" in the documents folder.
+    static QString ProposedFile(const QString& name = QStringLiteral("Договоры"));
 
     QListWidget* ChLBox;
     QPushButton* B_Ok;     // "Экспорт"
@@ -122,5 +127,12 @@ void WriteGridColumns(const TDataSet& dataSet, const TListNameTitl& columns, con
 
 // The main window's "Экспорт" for its contracts grid.
 void Export2Excel(TDBGrid* grid, const TExportShell& shell = TExportShell::Standard());
+
+// The clients to call as the printed list shows them, one row each: the days overdue and the
+// sum owed are number cells, every other column a text cell. Raises ESheetError.
+void WriteCalls(const std::vector<report::TCallRow>& rows, const QString& path);
+// Writes the rows to a file the user chooses ("Клиенты для обзвона <date>.xlsx" proposed) and
+// opens it; the written file, or empty when nothing was written.
+QString ExportCalls(QWidget* owner, const std::vector<report::TCallRow>& rows, const TExportShell& shell);
 
 } // namespace zalogar::ui

@@ -35,6 +35,7 @@ namespace zalogar::ui {
 
 class TAppLock;
 class TContractCommands;
+struct TExportShell;
 struct TMessageBoxes;
 class TBookForm;
 class TContractInfoFrame;
@@ -174,6 +175,8 @@ public:
     void ShowGenRepExecute();
     // "Экспорт": the contracts grid to a spreadsheet.
     void Export2ExcelActExecute();
+    // The export's dialogs, the save dialog under fileCaption, with the file hooks tests set.
+    TExportShell ExportShell(const QString& fileCaption);
 
     // The editing commands on the current lists, which the editing actions run (nullptr until
     // the window is first shown).

@@ -109,16 +109,21 @@ void TViewContractsForm::ShowDebitorsRepExecute()
     ShowModal(form);
 }
 
-void TViewContractsForm::Export2ExcelActExecute()
+TExportShell TViewContractsForm::ExportShell(const QString& caption)
 {
-    TExportShell shell = TExportShell::Standard();
+    TExportShell shell = TExportShell::Standard(caption);
     shell.ShowModal = [this](QDialog& dialog) { return ShowModal(dialog); };
     shell.Boxes = *boxes_;
     if (chooseFile_)
         shell.ChooseFile = chooseFile_;
     if (openFile_)
         shell.OpenFile = openFile_;
-    Export2Excel(ContractsGrid, shell);
+    return shell;
+}
+
+void TViewContractsForm::Export2ExcelActExecute()
+{
+    Export2Excel(ContractsGrid, ExportShell(QStringLiteral("Сохранить список договоров")));
 }
 
 void TViewContractsForm::PrintTicketActExecute()
@@ -144,7 +149,10 @@ void TViewContractsForm::CallsListActExecute()
         return;
     // A list of its own, so the grid's debtor list keeps its state.
     std::unique_ptr<TDebitors> debtors = versionConfig_->Version()->NewDebitors();
-    report::ShowCallsPreview(this, *debtors);
+    const TExportShell shell = ExportShell(QStringLiteral("Сохранить список клиентов для обзвона"));
+    report::ShowCallsPreview(this, *debtors, [shell](QWidget* preview, const std::vector<report::TCallRow>& rows) {
+        ExportCalls(preview, rows, shell);
+    });
 }
 
 } // namespace zalogar::ui

@@ -5,6 +5,7 @@
 #include "shell/MainData.h"
 #include "ui/ErrorDisplay.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -97,11 +98,16 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     TaxNumberEdit->setMaxLength(20);
     ShopPhoneEdit = new QLineEdit;
     ShopPhoneEdit->setMaxLength(50);
+    TicketPaperCombo = new QComboBox;
+    TicketPaperCombo->setObjectName(QStringLiteral("TicketPaperCombo"));
+    TicketPaperCombo->addItems({QStringLiteral("два экземпляра на листе A4"), QStringLiteral("один экземпляр на листе A5")});
+    TicketPaperCombo->setToolTip(QStringLiteral("Так печатаются залоговый билет и квитанция на всех рабочих местах"));
     auto* details = new QFormLayout(DetailsGroup);
     details->addRow(QStringLiteral("Наименование"), ShopNameEdit);
     details->addRow(QStringLiteral("Адрес"), ShopAddressEdit);
     details->addRow(QStringLiteral("ИНН"), TaxNumberEdit);
     details->addRow(QStringLiteral("Телефон"), ShopPhoneEdit);
+    details->addRow(QStringLiteral("Печать билета и квитанции"), TicketPaperCombo);
     DetailsGroup->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -135,8 +141,10 @@ void TSettingsForm::ShowDetails(TDatabase* db, bool editable)
     ShopAddressEdit->setText(d.address);
     TaxNumberEdit->setText(d.taxNumber);
     ShopPhoneEdit->setText(d.phone);
+    TicketPaperCombo->setCurrentIndex(d.ticketA5 ? 1 : 0);
     for (QLineEdit* e : {ShopNameEdit, ShopAddressEdit, TaxNumberEdit, ShopPhoneEdit})
         e->setReadOnly(!editable);
+    TicketPaperCombo->setEnabled(editable);
     DetailsGroup->show();
 }
 
@@ -149,6 +157,7 @@ void TSettingsForm::Button2Click()
         d.address = ShopAddressEdit->text();
         d.taxNumber = TaxNumberEdit->text();
         d.phone = ShopPhoneEdit->text();
+        d.ticketA5 = TicketPaperCombo->currentIndex() == 1;
         try {
             d.Save(*detailsDb_);
         } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,7 @@ public:
     QLineEdit* ShopAddressEdit;
     QLineEdit* TaxNumberEdit;
     QLineEdit* ShopPhoneEdit;
+    QComboBox* TicketPaperCombo; // two copies on A4 (0) or one on A5 (1)
 
     // Shows the stored details of db; editable: the user is a master, whose "Применить" stores
     // them (others see them read-only).

@@ -4,6 +4,8 @@
 #include "PeriodPercFixture.h"
 #include "ReportFixture.h"
 
+#include "data/PawnshopDetails.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -140,24 +142,35 @@ TEST_F(AdminReportTest, PledgeTicketOfEachVariantAndPaper)
     struct Case
     {
         const char* name;
+        bool storedA5; // the paper the program's settings hold
         QStringList args;
         QStringList printed;
         int copies;
     };
+    const QStringList first = {QStringLiteral("--contract"), QStringLiteral("101")};
+    const QStringList firstPrinted = {QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ № А-101 от 01.03.2003"),
+                                      QStringLiteral("(Десять тысяч у.е. 00 коп.)"), QStringLiteral("7,50 % в месяц")};
     const Case cases[] = {
-        {"first variant, two copies on A4", {QStringLiteral("--contract"), QStringLiteral("101")},
-         {QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ № А-101 от 01.03.2003"), QStringLiteral("(Десять тысяч у.е. 00 коп.)"),
-          QStringLiteral("7,50 % в месяц"), QStringLiteral("Экземпляр ломбарда")},
+        {"first variant, two copies on A4", false, first, firstPrinted + QStringList{QStringLiteral("Экземпляр ломбарда")},
          2},
         {"second variant, one copy on A5",
+         false,
          {QStringLiteral("--contract"), QStringLiteral("201"), QStringLiteral("--variant"), QStringLiteral("2"),
           QStringLiteral("--a5")},
          {QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ № Ш-201 от 01.03.2003"), QStringLiteral("1,55 % от суммы займа в день"),
           QStringLiteral("Экземпляр клиента")},
          1},
+        {"A5 in the settings", true, first, firstPrinted + QStringList{QStringLiteral("Экземпляр клиента")}, 1},
+        {"A5 in the settings, --a4", true, first + QStringList{QStringLiteral("--a4")},
+         firstPrinted + QStringList{QStringLiteral("Экземпляр ломбарда")}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        t_->Db().Connect();
+        TPawnshopDetails details;
+        details.ticketA5 = c.storedA5;
+        details.Save(t_->Db());
+        t_->Db().Disconnect();
         const QString pdf = Pdf(QStringLiteral("ticket"));
         const TRun r = Admin(QStringList{QStringLiteral("report"), QStringLiteral("ticket"), path_} + c.args +
                              QStringList{QStringLiteral("--pdf"), pdf});
@@ -171,6 +184,11 @@ TEST_F(AdminReportTest, PledgeTicketOfEachVariantAndPaper)
                                 QStringLiteral("999"), QStringLiteral("--pdf"), Pdf(QStringLiteral("ticket"))});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("Договор 999 не найден"))) << missing.err.toStdString();
+    const TRun both = Admin({QStringLiteral("report"), QStringLiteral("ticket"), path_, QStringLiteral("--contract"),
+                             QStringLiteral("101"), QStringLiteral("--a4"), QStringLiteral("--a5"), QStringLiteral("--pdf"),
+                             Pdf(QStringLiteral("ticket"))});
+    EXPECT_NE(both.code, 0);
+    EXPECT_TRUE(both.err.contains(QStringLiteral("--a4 и --a5 вместе"))) << both.err.toStdString();
 }
 
 TEST_F(AdminReportTest, PeriodListsStorageAndLog)

@@ -7,6 +7,7 @@
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
 #include "domain/Clock.h"
+#include "domain/MoneyText.h"
 #include "reports/CallsReport.h"
 #include "reports/ReceiptReport.h"
 #include "reports/TicketReport.h"
@@ -189,12 +190,21 @@ TEST_F(TicketReportTest, ReceiptStatesThePartsPaidAndTheDebtLeftOfEachVariant)
         test::ExpectGolden(rep, QString::fromLatin1(c.golden));
         ASSERT_EQ(rep.pages.size(), 1u);
         EXPECT_NE(FindCell(rep.pages[0], QString::fromUtf8(c.words)), nullptr);
+        // Nothing was issued: no line about it.
+        EXPECT_EQ(FindCell(rep.pages[0], QStringLiteral("Выдано")), nullptr);
         const double bottom = rep.pageSize.height() - MmToPx(rep.marginsMm.bottom()) + 0.01;
         for (const TPreparedCell& cell : rep.pages[0].cells)
             EXPECT_LE(cell.rect.bottom(), bottom) << cell.text.toStdString();
     }
     TContracts list(&Db());
     EXPECT_ANY_THROW(LoadReceipt(list, 101, 21));  // an operation of another contract
+
+    // A loan increase: nothing of the principal received, the sum issued said on its own line.
+    TReceiptData increase = LoadReceipt(list, 102, 21);
+    increase.opSum = -150000;
+    const TPreparedReport rep = PrepareReceiptReport(increase, TTicketPaper::OneCopyA5);
+    EXPECT_NE(FindCell(rep.pages.at(0), QStringLiteral("Выдано в увеличение суммы займа: %1 у.е.").arg(GroupedDecimals(150000))), nullptr);
+    EXPECT_EQ(FindCell(rep.pages.at(0), QStringLiteral("Выдано"), 1), nullptr);
 }
 
 TEST_F(TicketReportTest, ClientsToCallAreTheDebtorsLongestOverdueFirst)

@@ -7,6 +7,9 @@
 
 #include "data/DataSetModel.h"
 #include "domain/Clock.h"
+#include "domain/Debitors.h"
+#include "reports/CallsReport.h"
+#include "reports/engine/ReportPreview.h"
 #include "ui/Convert2Excel.h"
 #include "ui/DBGrid.h"
 #include "ui/SheetWriter.h"
@@ -14,10 +17,12 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +427,76 @@ TEST_F(ExportTest, TwoGridColumnsOnOneFieldGiveOneColumnWithTheFirstTitle)
     const TSheet sheet(file);
     EXPECT_EQ(sheet.RowValues(0), (QStringList{QStringLiteral("Номер"), QStringLiteral("Клиент"), QStringLiteral("Сумма")}));
     EXPECT_EQ(sheet.Rows(), w.ContractsDS()->RecordCount() + 1);
+}
+
+// "Клиенты для обзвона": its preview's "Excel" writes the printed list's rows, the days overdue
+// and the sum owed as numbers, the texts (a phone beginning with "+") as texts.
+TEST_F(ExportTest, TheClientsToCallAreExportedFromTheirPreview)
+{
+    db_->Db().Exec(QStringLiteral("update CLIENTS set CLIENT_PHONE = ?"), {FormulaLike[1]});
+    ui::TViewContractsForm& w = Window(agent_);
+    TDebitors debtors(&db_->Db());
+    const std::vector<report::TCallRow> calls = report::CollectCalls(debtors);
+    ASSERT_GE(calls.size(), 2u);
+
+    const QString path = Path(QStringLiteral("обзвон.xlsx"));
+    int previews = 0;
+    TModalDriver driver([&](QWidget* modal) {
+        auto* preview = qobject_cast<report::TReportPreviewForm*>(modal);
+        if (!preview)
+            return false;
+        ++previews;
+        QToolButton* excel = nullptr;
+        for (QToolButton* b : preview->findChildren<QToolButton*>())
+            if (b->text() == QStringLiteral("Excel"))
+                excel = b;
+        EXPECT_NE(excel, nullptr);
+        if (excel) {
+            chosen_.clear(); // the file dialog cancelled: nothing written
+            excel->click();
+            chosen_ = path;
+            excel->click();
+        }
+        preview->accept();
+        return true;
+    });
+    w.CallsListAct->trigger();
+    ASSERT_EQ(previews, 1);
+    ASSERT_EQ(proposed_.size(), 2);
+    EXPECT_EQ(QFileInfo(proposed_[0]).fileName(), QStringLiteral("Клиенты для обзвона 2024-06-14.xlsx"));
+    EXPECT_EQ(opened_, QStringList{QFileInfo(path).absoluteFilePath()});
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("обзвон.xlsx")});
+    EXPECT_TRUE(boxTexts_.isEmpty()) << boxTexts_.join(QLatin1Char('\n')).toStdString();
+
+    const TSheet sheet(path);
+    ASSERT_EQ(sheet.Rows(), int(calls.size()) + 1);
+    EXPECT_EQ(sheet.RowValues(0), (QStringList{QStringLiteral("№"), QStringLiteral("Договор"), QStringLiteral("Клиент"),
+                                               QStringLiteral("Телефон"), QStringLiteral("Просрочка, дней"),
+                                               QStringLiteral("Долг на сегодня")}));
+    EXPECT_EQ(sheet.FrozenRows(), 1);
+    for (int r = 0; r < int(calls.size()); ++r) {
+        SCOPED_TRACE(calls[r].number.toStdString());
+        const auto cell = [&](int c) {
+            const TSheetCell* x = sheet.Cell(r + 1, c);
+            return x ? *x : TSheetCell{};
+        };
+        EXPECT_EQ(cell(0).Kind, TSheetCell::TKind::Number);
+        EXPECT_EQ(cell(0).Value, QString::number(r + 1));
+        for (const auto& [column, text] : {std::pair{1, calls[r].number}, std::pair{2, calls[r].clientName},
+                                           std::pair{3, calls[r].phone}}) {
+            EXPECT_EQ(cell(column).Kind, TSheetCell::TKind::Text);
+            EXPECT_EQ(cell(column).Value, text);
+        }
+        EXPECT_EQ(cell(3).Value, FormulaLike[1]);
+        EXPECT_EQ(cell(4).Kind, TSheetCell::TKind::Number);
+        EXPECT_EQ(cell(4).Value.toInt(), calls[r].daysOverdue);
+        EXPECT_EQ(cell(5).Kind, TSheetCell::TKind::Number);
+        EXPECT_EQ(cell(5).Format, QStringLiteral("#,##0.00\"у.е.\""));
+        EXPECT_EQ(std::llround(cell(5).Value.toDouble() * 100), calls[r].owed);
+    }
+    // The longest overdue first, as printed.
+    EXPECT_GE(calls.front().daysOverdue, calls.back().daysOverdue);
+    EXPECT_FALSE(sheet.SheetXml().contains(QLatin1String("<f>")));
 }
 
 TEST_F(ExportTest, CancellingExportsNothing)

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -168,6 +170,7 @@ int main(int argc, char** argv)
 
     // Modal windows: each step acts on the window in front and moves on.
     int step = 0;
+    QString paperShot; // the name for the next counter paper's preview
     QTimer modal;
     modal.setInterval(200);
     QObject::connect(&modal, &QTimer::timeout, [&] {
@@ -191,7 +194,11 @@ int main(int argc, char** argv)
                 l->reject();
             }
         } else if (auto* p = qobject_cast<zalogar::report::TReportPreviewForm*>(top)) {
-            if (step == 1) {
+            if (!paperShot.isEmpty()) {
+                SaveFramed(p, out, paperShot);
+                paperShot.clear();
+                p->accept();
+            } else if (step == 1) {
                 step = 2;
                 QTimer::singleShot(0, p, [p] { p->SaveAsPdfWithDialog(); });
             } else {
@@ -209,6 +216,24 @@ int main(int argc, char** argv)
     w.ShowSettingsAct->trigger();
     w.ShowPercReport->trigger();
     w.ShowDebitorsRep->trigger();
+
+    // The counter's papers: the reports menu open, then each paper's preview.
+    for (QAction* a : w.menuBar()->actions())
+        if (a->menu() && a->text() == QStringLiteral("Отчеты")) {
+            w.menuBar()->setActiveAction(a);
+            Settle(400);
+            SaveFramed(&w, out, QStringLiteral("menu-reports"));
+            a->menu()->hide();
+        }
+    const std::pair<QAction*, const char*> papers[] = {
+        {w.PrintTicketAct, "paper-ticket"}, {w.PrintReceiptAct, "paper-receipt"}, {w.CallsListAct, "paper-calls"}};
+    for (const auto& [act, name] : papers) {
+        paperShot = QString::fromLatin1(name);
+        act->trigger();
+        if (!paperShot.isEmpty())
+            std::fprintf(stderr, "%s: no preview shown\n", name);
+        paperShot.clear();
+    }
     modal.stop();
 
     QTimer::singleShot(300, [&] {

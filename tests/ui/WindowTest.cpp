@@ -14,6 +14,7 @@
 #include "domain/MoneyText.h"
 #include "domain/Operations.h"
 #include "reports/OpsReportUnit.h"
+#include "reports/engine/ReportPreview.h"
 #include "shell/Version.h"
 #include "ui/AboutForm.h"
 #include "ui/AppLock.h"
@@ -771,13 +772,75 @@ TEST_F(WindowTest, SettingsShowThePawnshopDetailsAndAMasterStoresThem)
         form.ShowDetails(&db, master);
         EXPECT_TRUE(form.DetailsGroup->isVisibleTo(&form));
         EXPECT_EQ(form.ShopNameEdit->isReadOnly(), !master);
+        EXPECT_EQ(form.TicketPaperCombo->isEnabled(), master);
+        EXPECT_EQ(form.TicketPaperCombo->currentIndex(), 0);
+        EXPECT_EQ(form.TicketPaperCombo->currentText(), QStringLiteral("два экземпляра на листе A4"));
         form.ShopNameEdit->setText(QStringLiteral("Ломбард \"Надежный\""));
         form.TaxNumberEdit->setText(QStringLiteral("7701234567"));
+        form.TicketPaperCombo->setCurrentIndex(1);
         form.Button2->click();
         const TPawnshopDetails stored = TPawnshopDetails::Load(db);
         EXPECT_EQ(stored.name, master ? QStringLiteral("Ломбард \"Надежный\"") : QString());
         EXPECT_EQ(stored.taxNumber, master ? QStringLiteral("7701234567") : QString());
+        EXPECT_EQ(stored.ticketA5, master);
     }
+    // Shown as stored the next time.
+    ui::TSettingsForm again(program_->Data(), [](bool) {});
+    again.ShowDetails(&db, true);
+    EXPECT_EQ(again.TicketPaperCombo->currentText(), QStringLiteral("один экземпляр на листе A5"));
+    TPawnshopDetails{}.Save(db);
+}
+
+// The ticket and the receipt the main window prints go on the paper the settings store: two
+// copies on A4, or the client's alone on A5.
+TEST_F(WindowTest, TicketAndReceiptGoOnThePaperOfTheSettings)
+{
+    ui::TViewContractsForm& w = Window();
+    Type(w.Filter->NumFilterEdit, QStringLiteral("ПЕРЕПЛ"));
+    ASSERT_EQ(w.CurrentContractId(), 990001);
+    ASSERT_GT(w.CurrentOpId(), 0);
+    struct Shown
+    {
+        QString title;
+        bool a5 = false;
+        bool landscape = false;
+        int copies = 0;
+    };
+    std::vector<Shown> shown;
+    TModalDriver driver([&](QWidget* modal) {
+        auto* preview = qobject_cast<report::TReportPreviewForm*>(modal);
+        if (!preview)
+            return false;
+        Shown s;
+        s.title = preview->Report().title;
+        s.a5 = preview->Report().a5;
+        s.landscape = preview->Report().landscape;
+        for (const report::TPreparedPage& page : preview->Report().pages)
+            for (const report::TPreparedCell& cell : page.cells)
+                s.copies += cell.text.startsWith(QStringLiteral("Экземпляр ")) ? 1 : 0;
+        shown.push_back(s);
+        preview->accept();
+        return false;
+    });
+    for (const bool a5 : {false, true, false}) {
+        SCOPED_TRACE(a5 ? "A5" : "A4");
+        TPawnshopDetails d;
+        d.name = QStringLiteral("Ломбард");
+        d.ticketA5 = a5;
+        d.Save(db_->Db());
+        shown.clear();
+        w.PrintTicketAct->trigger();
+        w.PrintReceiptAct->trigger();
+        ASSERT_EQ(shown.size(), 2u);
+        for (const Shown& s : shown) {
+            SCOPED_TRACE(s.title.toStdString());
+            EXPECT_EQ(s.a5, a5);
+            EXPECT_EQ(s.landscape, a5);
+            EXPECT_EQ(s.copies, a5 ? 1 : 2);
+        }
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    TPawnshopDetails{}.Save(db_->Db());
 }
 
 TEST_F(WindowTest, ReconnectRebuildsTheListsAndKeepsTheFilter)

@@ -77,13 +77,14 @@ QString ReportHelp()
         "      Проценты за период по дням (periodPerc) или по договорам (periodPercDet);\n"
         "      --variant 2: проценты и штраф договоров со штрафом.\n"
         "\n"
-        "  zalogar2-admin report ticket ПУТЬ --contract ID [--variant 1|2] [--a5] --pdf ФАЙЛ\n"
+        "  zalogar2-admin report ticket ПУТЬ --contract ID [--variant 1|2] [--a4|--a5] --pdf ФАЙЛ\n"
         "                 [--user АДМИН] [--password-file ФАЙЛ]\n"
-        "      Залоговый билет договора: два экземпляра на листе A4 (--a5: один на листе A5).\n"
+        "      Залоговый билет договора на бумаге из настроек программы: два экземпляра на листе A4\n"
+        "      или один на листе A5; --a4 или --a5 выбирает бумагу вместо настроек.\n"
         "\n"
-        "  zalogar2-admin report receipt ПУТЬ --contract ID --op OP_ID [--variant 1|2] [--a5] --pdf ФАЙЛ\n"
+        "  zalogar2-admin report receipt ПУТЬ --contract ID --op OP_ID [--variant 1|2] [--a4|--a5] --pdf ФАЙЛ\n"
         "                 [--user АДМИН] [--password-file ФАЙЛ]\n"
-        "      Квитанция по операции договора и долг после нее.\n"
+        "      Квитанция по операции договора и долг после нее, на бумаге билета.\n"
         "\n"
         "  zalogar2-admin report calls ПУТЬ [--variant 1|2] --pdf ФАЙЛ [--user АДМИН] [--password-file ФАЙЛ]\n"
         "      Клиенты для обзвона: должники с телефонами, днями просрочки и долгом на сегодня.\n"
@@ -107,7 +108,8 @@ TReportArgs Parse(const QStringList& args)
                                        QStringLiteral("--table"),    QStringLiteral("--types"),
                                        QStringLiteral("--op")};
     static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off"),
-                                      QStringLiteral("--short"), QStringLiteral("--a5")};
+                                      QStringLiteral("--short"), QStringLiteral("--a4"),
+                                      QStringLiteral("--a5")};
     TReportArgs a;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
@@ -272,10 +274,24 @@ int ContractArg(const TReportArgs& a)
     return id;
 }
 
+// "--a4" or "--a5" chooses the paper whatever the settings say; without either the stored choice holds.
+report::TTicketPaper Paper(const TReportArgs& a, const TPawnshopDetails& details)
+{
+    const bool a4 = a.options.contains(QStringLiteral("--a4"));
+    const bool a5 = a.options.contains(QStringLiteral("--a5"));
+    if (a4 && a5)
+        throw EReportUsage(QStringLiteral("--a4 и --a5 вместе: укажите одно из них"));
+    if (a4)
+        return report::TTicketPaper::TwoCopiesA4;
+    if (a5)
+        return report::TTicketPaper::OneCopyA5;
+    return report::PaperOf(details);
+}
+
 int Ticket(const TReportArgs& a, QTextStream& out)
 {
     Allow(a,
-          {QStringLiteral("--contract"), QStringLiteral("--variant"), QStringLiteral("--a5"), QStringLiteral("--pdf"),
+          {QStringLiteral("--contract"), QStringLiteral("--variant"), QStringLiteral("--a4"), QStringLiteral("--a5"), QStringLiteral("--pdf"),
            QStringLiteral("--user"), QStringLiteral("--password-file")},
           QStringLiteral("ticket"));
     const int id = ContractArg(a);
@@ -284,9 +300,8 @@ int Ticket(const TReportArgs& a, QTextStream& out)
     TDatabase db;
     Connect(db, a.positional.at(1), a);
     const std::unique_ptr<TContracts> list = VariantList(db, second);
-    const report::TPreparedReport rep = report::PrepareTicketReport(
-        report::LoadTicket(*list, id),
-        a.options.contains(QStringLiteral("--a5")) ? report::TTicketPaper::OneCopyA5 : report::TTicketPaper::TwoCopiesA4);
+    const report::TTicketData ticket = report::LoadTicket(*list, id);
+    const report::TPreparedReport rep = report::PrepareTicketReport(ticket, Paper(a, ticket.details));
     report::TReportRenderer::SavePdf(rep, pdf);
     out << QStringLiteral("Залоговый билет договора %1 записан в %2\n").arg(id).arg(pdf);
     return kOk;
@@ -295,7 +310,7 @@ int Ticket(const TReportArgs& a, QTextStream& out)
 int Receipt(const TReportArgs& a, QTextStream& out)
 {
     Allow(a,
-          {QStringLiteral("--contract"), QStringLiteral("--op"), QStringLiteral("--variant"), QStringLiteral("--a5"),
+          {QStringLiteral("--contract"), QStringLiteral("--op"), QStringLiteral("--variant"), QStringLiteral("--a4"), QStringLiteral("--a5"),
            QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
           QStringLiteral("receipt"));
     const int id = ContractArg(a);
@@ -308,9 +323,8 @@ int Receipt(const TReportArgs& a, QTextStream& out)
     TDatabase db;
     Connect(db, a.positional.at(1), a);
     const std::unique_ptr<TContracts> list = VariantList(db, second);
-    const report::TPreparedReport rep = report::PrepareReceiptReport(
-        report::LoadReceipt(*list, id, opId),
-        a.options.contains(QStringLiteral("--a5")) ? report::TTicketPaper::OneCopyA5 : report::TTicketPaper::TwoCopiesA4);
+    const report::TReceiptData receipt = report::LoadReceipt(*list, id, opId);
+    const report::TPreparedReport rep = report::PrepareReceiptReport(receipt, Paper(a, receipt.details));
     report::TReportRenderer::SavePdf(rep, pdf);
     out << QStringLiteral("Квитанция по операции %1 договора %2 записана в %3\n").arg(opId).arg(id).arg(pdf);
     return kOk;

@@ -87,7 +87,7 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, QWidget* parent)
     resize(1000, 760);
 
     auto* root = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
+    auto* bar = bar_ = new QHBoxLayout;
     auto button = [&](const QString& text, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setText(text);
@@ -100,6 +100,7 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, QWidget* parent)
             &TReportPreviewForm::PrintWithDialog);
     connect(button(QStringLiteral("PDF"), QStringLiteral("Сохранить отчет в файл PDF")), &QToolButton::clicked, this,
             &TReportPreviewForm::SaveAsPdfWithDialog);
+    commandsEnd_ = bar->count();
     bar->addSpacing(12);
     connect(button(QStringLiteral("|<"), QStringLiteral("Первая страница (Home)")), &QToolButton::clicked, this,
             [this] { SetPageIndex(0); });
@@ -138,6 +139,17 @@ TReportPreviewForm::TReportPreviewForm(TPreparedReport report, QWidget* parent)
     if (report_.previewEditing)
         view_->setToolTip(QStringLiteral("Двойной щелчок по ячейке изменяет ее текст"));
     UpdateView();
+}
+
+QToolButton* TReportPreviewForm::AddCommand(const QString& text, const QString& tip, std::function<void()> run)
+{
+    auto* b = new QToolButton(this);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar_->insertWidget(commandsEnd_++, b);
+    connect(b, &QToolButton::clicked, this, std::move(run));
+    return b;
 }
 
 void TReportPreviewForm::UpdateView()

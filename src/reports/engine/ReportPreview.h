@@ -6,9 +6,13 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QScrollArea;
 class QComboBox;
+class QHBoxLayout;
+class QToolButton;
 
 namespace zalogar::report {
 
@@ -32,6 +36,9 @@ public:
     // The cell under a point of the page (1/96 inch), -1 when none.
     int CellAt(int page, const QPointF& pos) const;
 
+    // A button of the report's own beside "Печать" and "PDF" (after those added before).
+    QToolButton* AddCommand(const QString& text, const QString& tip, std::function<void()> run);
+
     void PrintWithDialog();
     void SaveAsPdfWithDialog();
     // The file the PDF dialog proposes: "<title> <day>.pdf" in the user's documents folder; the
@@ -54,6 +61,8 @@ private:
     QScrollArea* scroll_;
     QLabel* pageLabel_;
     QComboBox* zoomCombo_;
+    QHBoxLayout* bar_;
+    int commandsEnd_ = 0; // where the next AddCommand goes in bar_
 };
 
 } // namespace zalogar::report
