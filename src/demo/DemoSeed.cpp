@@ -6,6 +6,7 @@
 #include "domain/calc/Calculator.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +16,10 @@
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include <fcntl.h>
+#include <ibase.h>
+#include <unistd.h>
 
 namespace zalogar {
 
@@ -163,6 +168,89 @@ QVariant TextOrNull(const char* s)
     return *s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType(QMetaType::QString));
 }
 
+// A local database takes the load with its page writes left to the system, as a restore takes
+// it, and gets its forced writes back at the end with its file flushed to the disk. With forced
+// writes every page the cache gives up during the load is written and waited for, more than
+// half of the loading time. A server's database, a user who may not change the mode and a
+// database without forced writes are left as they are.
+class TLoadWrites
+{
+public:
+    explicit TLoadWrites(TDatabase& db) : db_(db)
+    {
+        if (!db.IsLocal())
+            return;
+        if (db.Scalar(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt() != 1)
+            return;
+        switched_ = SetForcedWrites(false).isEmpty();
+    }
+    ~TLoadWrites()
+    {
+        if (switched_)
+            Restore(); // the load failed: the mode comes back whatever else went wrong
+    }
+    TLoadWrites(const TLoadWrites&) = delete;
+    TLoadWrites& operator=(const TLoadWrites&) = delete;
+
+    // Forced writes on again and the file on the disk; raises when either fails.
+    void Finish()
+    {
+        if (!switched_)
+            return;
+        switched_ = false;
+        const QString failure = Restore();
+        if (!failure.isEmpty())
+            throw Exception(failure + Z_INFO(kModule));
+    }
+
+private:
+    // Empty when done, else what failed.
+    QString SetForcedWrites(bool on)
+    {
+        QByteArray dpb;
+        dpb.append(static_cast<char>(isc_dpb_version1));
+        auto add = [&](char tag, const QByteArray& value) {
+            dpb.append(tag);
+            dpb.append(static_cast<char>(qMin<qsizetype>(value.size(), 255)));
+            dpb.append(value.left(255));
+        };
+        const QString user = db_.ParamValue(QStringLiteral("user_name"));
+        if (!user.isEmpty())
+            add(isc_dpb_user_name, TFirebirdDialect::ConnectUserName(user).toUtf8());
+        const QString password = db_.ParamValue(QStringLiteral("password"));
+        if (!password.isEmpty())
+            add(isc_dpb_password, password.toUtf8());
+        add(isc_dpb_force_write, QByteArray(1, on ? 1 : 0));
+        const QByteArray path = db_.DatabaseName().toUtf8();
+        ISC_STATUS_ARRAY status{};
+        isc_db_handle handle = 0;
+        if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                                static_cast<short>(dpb.size()), dpb.constData())) {
+            if (handle)
+                isc_detach_database(status, &handle);
+            return QStringLiteral("Не удалось %1 синхронную запись базы данных \"%2\"")
+                .arg(on ? QStringLiteral("вернуть") : QStringLiteral("отключить"), db_.DatabaseName());
+        }
+        isc_detach_database(status, &handle);
+        return {};
+    }
+
+    QString Restore()
+    {
+        QString failure = SetForcedWrites(true);
+        // What the system still holds goes to the disk now.
+        const int fd = ::open(QFile::encodeName(db_.DatabaseName()).constData(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0)
+            failure = QStringLiteral("Не удалось записать на диск базу данных \"%1\"").arg(db_.DatabaseName());
+        if (fd >= 0)
+            ::close(fd);
+        return failure;
+    }
+
+    TDatabase& db_;
+    bool switched_ = false;
+};
+
 qint64 Reserve(TDatabase& db, const QString& generator, int count)
 {
     // GEN_ID(g, n) moves the generator by n and returns its new value: the block is last-n+1..last.
@@ -284,6 +372,7 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             progress(s);
     };
 
+    TLoadWrites writes(db); // before the transaction: its rollback comes first
     TTransactionGuard tr(db);
 
     // Places, agents, clients -----------------------------------------------------------
@@ -534,6 +623,7 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     tr.Commit();
     say(QStringLiteral("Пересчёт статистики индексов..."));
     TFirebirdDialect::RefreshIndexStatistics(db);
+    writes.Finish();
     r.elapsedMs = timer.elapsed();
     return r;
 }

@@ -662,6 +662,8 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     EXPECT_GT(ra.penaltyContracts, 50);
     EXPECT_GT(ra.operations + ra.penaltyOperations, 400 * 6) << "about ten operations a contract";
     EXPECT_EQ(Count(db, QStringLiteral("OPERATIONS")), ra.operations);
+    // The load wrote with the system's caching; the database has its forced writes again.
+    EXPECT_EQ(db.Scalar(QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")).toInt(), 1);
     // The indexes know the tables are full: an index made on an empty table reads 0.
     EXPECT_GT(db.Scalar(QStringLiteral("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = "
                                        "(select RDB$INDEX_NAME from RDB$INDICES where RDB$RELATION_NAME = "
@@ -720,6 +722,18 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     const int clients = Count(db, QStringLiteral("CLIENTS"));
     EXPECT_THROW(TDemoSeed::Run(db, o), Exception);
     EXPECT_EQ(Count(db, QStringLiteral("CLIENTS")), clients);
+
+    // A load that fails half-way leaves nothing of itself, and the forced writes on: here a
+    // client of the demo's own is there already.
+    auto c = TTestDatabase::Embedded(QStringLiteral("seed-c"));
+    QSqlQuery first = db.Exec(QStringLiteral("select first 1 CLIENT_NAME, CLIENT_ADDRESS from CLIENTS order by CLIENT_ID"));
+    ASSERT_TRUE(first.next());
+    c->Db().Exec(QStringLiteral("insert into CLIENTS (CLIENT_NAME, CLIENT_ADDRESS) values (?, ?)"),
+                 {first.value(0), first.value(1)});
+    EXPECT_THROW(TDemoSeed::Run(c->Db(), o), Exception);
+    EXPECT_EQ(Count(c->Db(), QStringLiteral("CLIENTS")), 1);
+    EXPECT_EQ(Count(c->Db(), QStringLiteral("PLACES")), 0);
+    EXPECT_EQ(c->Db().Scalar(QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")).toInt(), 1);
 }
 
 TEST(FirebirdDialect, LoginsAndPasswordsEnterStatementsQuoted)
