@@ -45,7 +45,7 @@ QString ContractNumbers(TDatabase& db, const QString& condition, const QVariant&
     QSqlQuery q = db.Exec(sql, binds);
     QStringList numbers;
     int more = 0;
-    while (q.next()) {
+    while (TDatabase::Next(q)) {
         if (numbers.size() < 5)
             numbers << q.value(0).toString().trimmed();
         else

@@ -274,7 +274,7 @@ bool TDBRecord::Load()
     const QVariantList keys = Bound(key_.WhereValues(), key_.WhereColumns());
     QSqlQuery q = database_->Exec(selectSql_, keys);
     bool found = false;
-    if (q.next()) {
+    if (TDatabase::Next(q)) {
         found = true;
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {

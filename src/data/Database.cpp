@@ -191,7 +191,7 @@ const std::map<QString, TColumnInfo>& TDatabase::Columns(const QString& table)
         return it->second;
     std::map<QString, TColumnInfo> columns;
     QSqlQuery q = Exec(TFirebirdDialect::ColumnsSql(), {table.toUpper()});
-    while (q.next()) {
+    while (Next(q)) {
         TColumnInfo info;
         info.kind = TFirebirdDialect::ColumnKind(q.value(1).toInt());
         if (info.kind == TColumnKind::Text)
@@ -264,6 +264,17 @@ void TDatabase::Raise(const QSqlError& error, const QString& prefix)
     throw EDatabaseError(text, code, error.nativeErrorCode());
 }
 
+bool TDatabase::Next(QSqlQuery& q)
+{
+    if (q.next())
+        return true;
+    const QSqlError err = q.lastError();
+    if (err.type() == QSqlError::NoError)
+        return false;
+    q.finish();
+    Raise(err);
+}
+
 void TDatabase::Run(QSqlQuery& q)
 {
     if (!q.exec()) {
@@ -323,7 +334,7 @@ QVariant TDatabase::Scalar(const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q = Exec(sql, binds);
     QVariant v;
-    if (q.next())
+    if (Next(q))
         v = q.value(0);
     q.finish();
     return v;

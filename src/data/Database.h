@@ -119,6 +119,9 @@ public:
 
     // Turns a failed Qt SQL error into our exception; prefix names what was being done.
     [[noreturn]] static void Raise(const QSqlError& error, const QString& prefix = {});
+    // Moves q to its next row; false after the last. A fetch that fails (a broken connection)
+    // is raised: taken for the end of the rows, it would make a short list or a missing record.
+    static bool Next(QSqlQuery& q);
 
 private:
     void Run(QSqlQuery& q);

@@ -213,7 +213,7 @@ QString TFirebirdDialect::UserRole(TDatabase& db, const QString& login)
         return {};
     QSqlQuery q = db.ExecNamed(UserRolesSql(), {{QStringLiteral("Usr_N"), ServerUserName(login)}});
     QString role = kAgentRole;
-    while (q.next()) {
+    while (TDatabase::Next(q)) {
         if (q.value(0).toString().trimmed() == kMasterRole) {
             role = kMasterRole;
             break;
@@ -236,7 +236,7 @@ void TFirebirdDialect::RevokeRoleFromAll(TDatabase& admin, const QString& role, 
     CheckLogin(login);
     QStringList grantors;
     QSqlQuery q = admin.Exec(RoleGrantorsSql(), {login.toUpper(), role});
-    while (q.next())
+    while (TDatabase::Next(q))
         grantors << q.value(0).toString();
     q.finish();
     for (const QString& grantor : grantors)
@@ -347,7 +347,7 @@ void TFirebirdDialect::RefreshIndexStatistics(TDatabase& db)
     QStringList names;
     QSqlQuery q = db.Exec(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES "
                                          "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
-    while (q.next())
+    while (TDatabase::Next(q))
         names << q.value(0).toString();
     q.finish();
     for (const QString& name : names) {

@@ -11,7 +11,7 @@ TPawnshopDetails TPawnshopDetails::Load(TDatabase& db)
     TPawnshopDetails d;
     QSqlQuery q = db.Exec(QStringLiteral(
         "select PAWNSHOP_NAME, PAWNSHOP_ADDRESS, TAX_NUMBER, PHONE, TICKET_A5 from PAWNSHOP_DETAILS where ID = 1"));
-    if (q.next()) {
+    if (TDatabase::Next(q)) {
         d.name = q.value(0).toString();
         d.address = q.value(1).toString();
         d.taxNumber = q.value(2).toString();

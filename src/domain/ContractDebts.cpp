@@ -58,7 +58,7 @@ public:
                               binds);
         const bool limited = through.isValid();
         const calc::Day last = limited ? DayOf(through) : 0;
-        while (q.next()) {
+        while (TDatabase::Next(q)) {
             TRow r{q.value(0).toInt(), OperationAt(q, 1)};
             if (limited && r.op.opDate > last)
                 continue;
@@ -106,7 +106,7 @@ calc::ContractTerms TContracts::LoadTerms(int id)
                                        PenaltyPercColumn(QString()) + QStringLiteral(" from ") + InfoTable() +
                                        QStringLiteral(" where CONTRACT_ID = ?"),
                                    {id});
-    if (!q.next()) {
+    if (!TDatabase::Next(q)) {
         q.finish();
         throw Exception(Variant().readFailure);
     }
@@ -128,7 +128,7 @@ std::vector<calc::Operation> TContracts::LoadOperations(int id, const QDate& to)
     sql += QStringLiteral(" order by OP_DATE, OP_ID");
     QSqlQuery q = Database()->Exec(sql, binds);
     std::vector<calc::Operation> ops;
-    while (q.next())
+    while (TDatabase::Next(q))
         ops.push_back(OperationAt(q, 0));
     q.finish();
     return ops;
@@ -218,7 +218,7 @@ void TContracts::ForEachContract(
         if (!contractCondition.isEmpty())
             sql += QStringLiteral(" where ") + contractCondition;
         QSqlQuery q = db->Exec(sql + QStringLiteral(" order by C.CONTRACT_ID"), contractBinds);
-        while (q.next())
+        while (TDatabase::Next(q))
             contracts.push_back({q.value(0).toInt(), TermsAt(q, 1)});
         q.finish();
     }
@@ -270,7 +270,7 @@ std::vector<TContracts::TSoldContract> TContracts::SoldContracts(const QDate& fr
                                    QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID") + soldWhere +
                                    QStringLiteral(" order by C.CONTRACT_ID"),
                                {from, to});
-        while (q.next()) {
+        while (TDatabase::Next(q)) {
             TSaleRow r;
             r.sale.id = q.value(0).toInt();
             r.sale.saleDate = DateFromValue(q.value(1));

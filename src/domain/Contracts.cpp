@@ -386,7 +386,7 @@ void TContracts::WriteChecked(int id, const TContractStamp& seen, const std::fun
         TTransactionGuard tr(*db);
         try {
             QSqlQuery q = db->Exec(TFirebirdDialect::LockRowSql(ContractsTable(), col::kContractId), {id});
-            const bool found = q.next();
+            const bool found = TDatabase::Next(q);
             q.finish();
             changed = !found || Stamp(id) != seen;
         } catch (const EDatabaseError& e) {

@@ -27,7 +27,7 @@ std::vector<TCallRow> CollectCalls(TDebitors& debtors)
 
     QHash<int, QString> phones;
     QSqlQuery q = debtors.Database()->Exec(QStringLiteral("select CLIENT_ID, CLIENT_PHONE from CLIENTS"));
-    while (q.next())
+    while (TDatabase::Next(q))
         phones.insert(q.value(0).toInt(), q.value(1).toString());
     q.finish();
 

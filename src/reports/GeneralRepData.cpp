@@ -203,7 +203,7 @@ void TGenRepData::LoadClosings()
     };
     {
         QSqlQuery q = run(queries_.closing);
-        while (q.next()) {
+        while (TDatabase::Next(q)) {
             TClosing c;
             c.state = q.value(1).toInt();
             c.close = q.value(2).toDate();
@@ -221,7 +221,7 @@ void TGenRepData::LoadClosings()
     }
     {
         QSqlQuery q = run(queries_.closingOps);
-        while (q.next()) {
+        while (TDatabase::Next(q)) {
             const auto it = closings_.find(q.value(0).toInt());
             if (it == closings_.end())
                 continue;

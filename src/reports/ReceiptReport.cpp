@@ -26,7 +26,7 @@ TReceiptData LoadReceipt(TContracts& list, int contractId, int opId)
                                          "where O.OP_ID = ? and O.DEPOSIT_ID = ?")
                               .arg(list.OperationsTable(), list.ContractsTable()),
                           {opId, contractId});
-    if (!q.next())
+    if (!TDatabase::Next(q))
         throw Exception(QStringLiteral("Операция %1 договора %2 не найдена").arg(opId).arg(contractId));
     r.number = q.value(0).toString();
     r.contractDate = q.value(1).toDate();

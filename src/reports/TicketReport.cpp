@@ -44,7 +44,7 @@ TTicketData LoadTicket(TContracts& list, int id)
                                          "left join AGENTS A on A.AGENT_ID = C.AGENT_ID where C.CONTRACT_ID = ?")
                               .arg(list.ContractsTable(), list.DepositsTable()),
                           {id});
-    if (!q.next())
+    if (!TDatabase::Next(q))
         throw Exception(QStringLiteral("Договор %1 не найден").arg(id));
     t.number = q.value(0).toString();
     t.contractDate = q.value(1).toDate();

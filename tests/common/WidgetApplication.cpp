@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QLocale>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -24,17 +27,21 @@ public:
         if (dir.isEmpty())
             dir = QDir::tempPath() + QStringLiteral("/zalogar-tests");
         QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir + QStringLiteral("/settings-") + QString::number(QCoreApplication::applicationPid()));
+        // A fresh folder (not one named by the process id, which an earlier run may have left).
+        QDir().mkpath(dir);
+        settings_ = std::make_unique<QTemporaryDir>(dir + QStringLiteral("/settings-XXXXXX"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_->path());
     }
     void TearDown() override
     {
         delete app_;
         app_ = nullptr;
+        settings_.reset();
     }
 
 private:
     QApplication* app_ = nullptr;
+    std::unique_ptr<QTemporaryDir> settings_;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);

@@ -47,17 +47,24 @@ bool PortOpen(int port)
     return open;
 }
 
+// A port nothing listens on, below the range the system hands out to outgoing connections:
+// the server is restarted on it after each kill, and a port from that range could meanwhile
+// be taken by any connection on the machine (the other tests connect to servers all the time).
 int FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = QRandomGenerator::global()->bounded(20000, 32000);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    throw Exception(QStringLiteral("no free port for the test's own Firebird server"));
 }
 
 // Runs the server script; wait: until it ends (its exit code), else the child's pid.
@@ -108,7 +115,7 @@ public:
     void Start()
     {
         pid_ = RunScript({QStringLiteral("run"), dir_, QString::number(port_)}, false);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
         while (!PortOpen(port_)) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -242,15 +242,14 @@ TEST_F(AgentsAndLockTest, AWrongUnlockPasswordSaysSoAndTheRightOneUnlocks)
         return false;
     });
     w.setWindowState(Qt::WindowNoState);
-    // QTRY_VERIFY would end the test quietly on a time-out; gtest must see the failure.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 1; }, kEventWaitMs));
     EXPECT_EQ(said, QStringList{QStringLiteral("Неверный пароль")});
     EXPECT_TRUE(lock->Locked());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMinimized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMinimized(); }, kEventWaitMs));
 
     typed = Password;
     w.setWindowState(Qt::WindowNoState);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, kEventWaitMs));
     EXPECT_EQ(unlockDialogs, 2);
     EXPECT_FALSE(cover->isVisibleTo(&w));
     EXPECT_EQ(said.size(), 1) << "nothing said for the right password";
@@ -282,7 +281,7 @@ TEST_F(AgentsAndLockTest, ALockedWindowTakesNoInputButAsksForThePassword)
     });
     QTest::keyClick(w.ContractsGrid, Qt::Key_F12);
     QTest::mouseClick(w.ContractsGrid->viewport(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked >= 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked >= 1; }, kEventWaitMs));
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(w.AppLock()->Locked());
     ASSERT_TRUE(w.AppLock()->TryUnlock(Password));
@@ -331,7 +330,7 @@ TEST_F(AgentsAndLockTest, ALockHidesTheOtherWindowsAndTheRightPasswordBringsThem
     });
     const QString search = book->FieldValueEdit->text();
     QTest::keyClicks(book->FieldValueEdit, QStringLiteral("ivan"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 1; }, kEventWaitMs));
     EXPECT_EQ(book->FieldValueEdit->text(), search);
     EXPECT_TRUE(w.AppLock()->Locked());
     EXPECT_FALSE(book->isVisible()) << "a wrong password";
@@ -339,13 +338,13 @@ TEST_F(AgentsAndLockTest, ALockHidesTheOtherWindowsAndTheRightPasswordBringsThem
 
     typed = Password;
     w.setWindowState(Qt::WindowNoState);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.AppLock()->Locked(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.AppLock()->Locked(); }, kEventWaitMs));
     EXPECT_TRUE(book->isVisible());
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(book->geometry(), bookPlace);
     EXPECT_FALSE(bookCover->isVisibleTo(book));
     EXPECT_EQ(help->geometry(), helpPlace);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 5000)) << "the main window had the focus";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, kEventWaitMs)) << "the main window had the focus";
     EXPECT_EQ(book->Wrapper(), w.Agents()) << "the book is the same, still open on its list";
     book->activateWindow();
     QApplication::setActiveWindow(book);

@@ -25,7 +25,10 @@ QApplication& App()
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, TestTempDir() + QStringLiteral("/settings"));
+        // Settings of this process alone: test processes run side by side, and one remembering
+        // its login must not change what another's login dialog offers.
+        static QTemporaryDir settings(TestTempDir() + QStringLiteral("/settings-XXXXXX"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
         TDatabase::PrepareEmbeddedEngine();
         return a;
     }();

@@ -25,6 +25,11 @@ namespace zalogar::test {
 
 QApplication& App();
 
+// The longest a test waits for what the event loop brings (QTest::qWaitFor ends as soon as it
+// comes): generous, since a loaded machine may take seconds. The QTRY macros are not used for
+// such waits: their time-out ends a gtest test without a failure.
+inline constexpr int kEventWaitMs = 30000;
+
 // Error texts shown while the object lives.
 class TErrorCapture
 {

@@ -527,8 +527,7 @@ TEST_F(WindowTest, LockWithPasswordHoldingBangAndCyrillic)
         return true;
     });
     w.setWindowState(Qt::WindowNoState);
-    // QTRY_VERIFY would end the test quietly on a time-out; gtest must see the failure.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lock->Locked(); }, kEventWaitMs));
     EXPECT_EQ(shownLogin, agent_);
     EXPECT_TRUE(greyed);
     EXPECT_FALSE(w.isMinimized());

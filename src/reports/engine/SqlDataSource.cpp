@@ -40,7 +40,7 @@ void TSqlDataSource::Open()
     for (int i = 0; i < rec.count(); ++i)
         fields << rec.fieldName(i).trimmed().toUpper();
     std::vector<QVariantList> rows;
-    while (q.next()) {
+    while (TDatabase::Next(q)) {
         QVariantList row;
         row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i)
