@@ -53,7 +53,8 @@ QString LoginTest::master_;
 TEST_F(LoginTest, AgentIsAcceptedAndSeesNoRestrictedCommands)
 {
     TProgram p(*db_);
-    auto w = p.Start({{agent_, QStringLiteral("agentpw")}});
+    // Shown, as the user sees it: the tool bar lays its buttons out only then.
+    auto w = p.StartShown(agent_, QStringLiteral("agentpw"));
     ASSERT_TRUE(w->LoginAccepted()) << p.Errors.Texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Залогар (%1)").arg(agent_));
     EXPECT_EQ(p.Data().Role(), QStringLiteral("AGENTROLE"));
@@ -75,7 +76,7 @@ TEST_F(LoginTest, AgentIsAcceptedAndSeesNoRestrictedCommands)
 TEST_F(LoginTest, MasterSeesRestrictedCommands)
 {
     TProgram p(*db_);
-    auto w = p.Start({{master_, QStringLiteral("masterpw")}});
+    auto w = p.StartShown(master_, QStringLiteral("masterpw"));
     ASSERT_TRUE(w->LoginAccepted());
     EXPECT_EQ(p.Data().Role(), QStringLiteral("MASTERROLE"));
     EXPECT_TRUE(w->IsMasterUser());
