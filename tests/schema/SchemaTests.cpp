@@ -712,11 +712,24 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
         EXPECT_EQ(Count(db, QString::fromUtf8(c.table), QString::fromUtf8(c.where)), 0) << c.name;
 
     // Same options, same rows.
+    // The names row by row: fetched as one LIST() text they fail with "Cannot transliterate
+    // character between character sets".
     const QString digest = QStringLiteral(
         "SELECT (SELECT SUM(OP_SUM) + SUM(OP_PERC_SUM) + COUNT(*) FROM OPERATIONS) || '/' || "
-        "(SELECT SUM(OP_PENALTY_SUM) + COUNT(*) FROM PENALTY_OPERATIONS) || '/' || "
-        "(SELECT LIST(CLIENT_NAME) FROM (SELECT FIRST 20 CLIENT_NAME FROM CLIENTS ORDER BY CLIENT_ID)) FROM RDB$DATABASE");
-    EXPECT_EQ(db.Scalar(digest).toString(), b->Db().Scalar(digest).toString());
+        "(SELECT SUM(OP_PENALTY_SUM) + COUNT(*) FROM PENALTY_OPERATIONS) FROM RDB$DATABASE");
+    const QString sums = db.Scalar(digest).toString();
+    EXPECT_TRUE(sums.contains(QLatin1Char('/'))) << sums.toStdString();
+    EXPECT_EQ(sums, b->Db().Scalar(digest).toString());
+    auto names = [](TDatabase& d) {
+        QStringList n;
+        QSqlQuery q = d.Exec(QStringLiteral("SELECT FIRST 20 CLIENT_NAME FROM CLIENTS ORDER BY CLIENT_ID"));
+        while (TDatabase::Next(q))
+            n << q.value(0).toString();
+        return n;
+    };
+    const QStringList first = names(db);
+    EXPECT_EQ(first.size(), 20);
+    EXPECT_EQ(first, names(b->Db()));
 
     // A second run is refused and writes nothing.
     const int clients = Count(db, QStringLiteral("CLIENTS"));
