@@ -727,9 +727,9 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
             n << q.value(0).toString();
         return n;
     };
-    const QStringList first = names(db);
-    EXPECT_EQ(first.size(), 20);
-    EXPECT_EQ(first, names(b->Db()));
+    const QStringList firstNames = names(db);
+    EXPECT_EQ(firstNames.size(), 20);
+    EXPECT_EQ(firstNames, names(b->Db()));
 
     // A second run is refused and writes nothing.
     const int clients = Count(db, QStringLiteral("CLIENTS"));
