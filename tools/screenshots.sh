@@ -25,4 +25,4 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   QT_QPA_PLATFORM=xcb "$0" "$1" "$2" MASTER master
   rc=$?
   kill "$wm"
-  exit "$rc"' "$BUILD/tests/ui/zalogar2-screenshots" "$DB" "$OUT"
+  exit "$rc"' "$BUILD/tools/screenshots/zalogar2-screenshots" "$DB" "$OUT"

@@ -11,7 +11,7 @@
 #include "ui/dialogs/OrderEditForm.h"
 #include "ui/dialogs/SaleForm.h"
 #include "ui/dialogs/ToSaleForm.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 
 #include <QDialog>
 

@@ -9,7 +9,7 @@
 #include "domain/Operations.h"
 #include "reports/ReportErrors.h"
 #include "shell/MainData.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/AboutForm.h"
 #include "ui/AppLock.h"
 #include "ui/BookForm.h"

@@ -7,7 +7,7 @@
 #include "reports/RepAncestorUnit.h"
 #include "reports/ToSaleReportUnit.h"
 #include "shell/MainData.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/ContractCommands.h"
 #include "ui/Convert2Excel.h"
 #include "ui/dialogs/DialogBoxes.h"

@@ -5,7 +5,7 @@
 #include "domain/Debitors.h"
 #include "domain/Operations.h"
 #include "domain/Sales.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/BookForm.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/DBGrid.h"

@@ -13,7 +13,7 @@
 #include "domain/Debitors.h"
 #include "domain/Operations.h"
 #include "domain/Sales.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/dialogs/EditContext.h"
 

@@ -8,7 +8,7 @@
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "domain/MoneyText.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/DBGrid.h"
 #include "ui/dialogs/DialogBoxes.h"

@@ -16,7 +16,7 @@
 #include "reports/ReportErrors.h"
 #include "reports/ReportsUnit.h"
 #include "reports/ToSaleReportUnit.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/ContractCommands.h"
 #include "ui/BookForm.h"
 #include "ui/ContractInfoFrame.h"

@@ -15,7 +15,7 @@
 #include "domain/Operations.h"
 #include "reports/OpsReportUnit.h"
 #include "reports/engine/ReportPreview.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/AboutForm.h"
 #include "ui/AppLock.h"
 #include "ui/BookForm.h"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/EditContext.h"
 
 #include "domain/Contracts.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 
 namespace zalogar::ui {
 

@@ -2,7 +2,7 @@
 
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
-#include "shell/Version.h"
+#include "ui/Version.h"
 #include "ui/ContractInfoFrame.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/OrderEditForm.h"

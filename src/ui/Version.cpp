@@ -1,4 +1,4 @@
-#include "shell/Version.h"
+#include "ui/Version.h"
 
 #include "data/Errors.h"
 #include "domain/Contracts.h"
