@@ -19,11 +19,9 @@ void TViewContractsForm::UpdateEditContext()
 {
     if (!versionConfig_)
         return;
-    TEditContext edit;
-    edit.Clients = clients_.get();
-    edit.Agents = agents_.get();
-    edit.LoggedUser = [this] { return LoggedUser(); };
-    edit.IsMasterUser = [this] { return IsMasterUser(); };
+    TVersionConfig* config = versionConfig_.get();
+    TEditContext edit = VersionEditContext([config] { return config; }, clients_.get(), agents_.get(),
+                                           [this] { return LoggedUser(); }, [this] { return IsMasterUser(); });
     edit.Boxes = *boxes_;
     edit.PrintTicket = [this](QWidget* parent, int id) {
         if (versionConfig_)
@@ -33,9 +31,7 @@ void TViewContractsForm::UpdateEditContext()
         if (versionConfig_)
             report::ShowReceiptPreview(parent, *versionConfig_->Contracts(), id, opId);
     };
-    // The lists and record factories are left to the holder, so they follow the variant.
-    versionConfig_->SetEditContext(edit);
-    TVersionConfig* config = versionConfig_.get();
+    config->SetEditContext(edit);
     TCommandContext c = VersionCommandContext(
         config->EditContext(), [config] { return config; },
         [this]() -> TDataSetWrapper* { return masterList_; }, [this] { RefreshDebt(); });

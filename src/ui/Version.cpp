@@ -164,9 +164,10 @@ report::TRepAncestorForm* TSecondVersion::CreateReports(QWidget* owner)
 // --- TVersionConfig ---------------------------------------------------------------------------
 
 TVersionConfig::TVersionConfig(TDatabase* db)
-    : version_(std::make_unique<TFirstVersion>(db)), database_(db), editContext_(std::make_unique<ui::TEditContext>())
+    : version_(std::make_unique<TFirstVersion>(db)), database_(db),
+      editContext_(std::make_unique<ui::TEditContext>(
+          ui::VersionEditContext([this] { return this; }, nullptr, nullptr, nullptr, nullptr)))
 {
-    SetEditContext(ui::TEditContext());
     version_->SetEditContext(editContext_.get());
     CreateLists();
 }
@@ -208,24 +209,7 @@ void TVersionConfig::SelectVersion(bool second)
 
 void TVersionConfig::SetEditContext(const ui::TEditContext& context)
 {
-    ui::TEditContext c = context;
-    if (!c.Database)
-        c.Database = database_;
-    if (!c.Contracts)
-        c.Contracts = [this]() { return Contracts(); };
-    if (!c.Operations)
-        c.Operations = [this]() { return Operations(); };
-    if (!c.Sales)
-        c.Sales = [this]() { return Sales(); };
-    if (!c.NewContractInfo)
-        c.NewContractInfo = [this]() { return NewContractInfo(); };
-    if (!c.NewOperationInfo)
-        c.NewOperationInfo = [this]() { return NewOperationInfo(); };
-    if (!c.NewSaleInfo)
-        c.NewSaleInfo = [this]() { return NewSaleInfo(); };
-    if (!c.NewContracts)
-        c.NewContracts = [this]() { return NewContracts(); };
-    *editContext_ = std::move(c);
+    *editContext_ = context;
 }
 
 std::unique_ptr<TContractInfo> TVersionConfig::NewContractInfo()

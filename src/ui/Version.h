@@ -141,9 +141,9 @@ public:
     // also when the variant stays the same. Lists taken from the previous ones are invalid.
     void SelectVersion(bool second);
 
-    // What the editing dialogs get besides the variant's lists and records: the reference books,
-    // the logged-in user, the message boxes (set by the main window). The lists and record
-    // factories it leaves empty are filled from this holder, so they always follow the variant.
+    // What the variant's editing dialogs are given: ui::VersionEditContext of this holder, so that
+    // the lists and record factories follow the variant, with the books, the user and the message
+    // boxes of the main window (set by it). Until then: no books, no user, the standard boxes.
     void SetEditContext(const ui::TEditContext& context);
     const ui::TEditContext& EditContext() const { return *editContext_; }
 

@@ -21,12 +21,10 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        ui::TCommandContext c;
-        c.Edit = ctx_;
-        c.CreateContractEditor = [this](QWidget* owner) { return new ui::TOrderEditForm(owner, ctx_); };
-        c.CreateOpEditor = [this](QWidget* owner) { return new ui::TAddOpForm(owner, ctx_); };
-        c.MasterList = [this]() -> TDataSetWrapper* { return master_list_; };
-        c.RefreshDebt = [this] { ++debtRefreshes_; };
+        // The main window's wiring: the variant's dialogs, given the holder's context.
+        ui::TCommandContext c = ui::VersionCommandContext(
+            config_->EditContext(), [this] { return config_.get(); },
+            [this]() -> TDataSetWrapper* { return master_list_; }, [this] { ++debtRefreshes_; });
         c.ShowModal = [this](QDialog& d) {
             ++shown_;
             if (answer_)

@@ -98,6 +98,8 @@ protected:
                 list.Close();
             return values;
         };
+        // As the main window does: the variant's own dialogs get the same context.
+        config_->SetEditContext(ctx_);
         sink_ = ui::SetErrorSink([this](const QString& t) { shownErrors_.push_back(t); });
     }
 

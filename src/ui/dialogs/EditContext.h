@@ -1,7 +1,7 @@
 #pragma once
 // What the editing dialogs need from the program around them: the lists and record factories
 // of the current variant, the reference books, the logged-in user and the main window's
-// services. The main window fills it once (and again after a change of variant); the dialogs
+// services. VersionEditContext builds it, for the main window and the tests alike; the dialogs
 // keep a copy. Nothing here is owned.
 
 #include "ui/dialogs/DialogBoxes.h"
@@ -68,7 +68,8 @@ struct TEditContext
 };
 
 // The context of the variant held by config() at the moment of each call (the holder's
-// variant and lists are replaced by a change of variant).
+// variant and lists are replaced by a change of variant), with the books and the user given;
+// the caller adds its message boxes, chooser and printing.
 TEditContext VersionEditContext(std::function<TVersionConfig*()> config, TClients* clients, TAgents* agents,
                                 std::function<QString()> loggedUser, std::function<bool()> isMasterUser);
 
