@@ -1,6 +1,5 @@
 #include "reports/ReportsUnit.h"
 
-#include "data/Errors.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "domain/Sales.h"
@@ -346,12 +345,6 @@ TSales& TReportsForm::Sales()
     if (!sales_)
         sales_ = NewSales();
     return *sales_;
-}
-
-void TReportsForm::NotYetBuilt(TTab tab) const
-{
-    throw Exception(QStringLiteral("Построение отчета \"%1\" ещё не реализовано").arg(ReportTabCaptions()[tab]) +
-                    Z_INFO("ReportsUnit"));
 }
 
 } // namespace zalogar::report

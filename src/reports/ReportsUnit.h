@@ -170,8 +170,6 @@ protected:
     // The variant's "Проценты за период" and its detailed form.
     virtual std::unique_ptr<TInterestReport> NewPeriodPercReport();
     virtual std::unique_ptr<TInterestReport> NewPeriodPercDetReport();
-    // A report not built yet: says so instead of printing.
-    [[noreturn]] void NotYetBuilt(TTab tab) const;
     // The tables and the first column of this variant's contract lists.
     virtual const TListVariant& ListVariant() const;
 
