@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   libxlsxwriter-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
   fonts-liberation2
   xvfb xauth openbox poppler-utils unzip
   pigz
