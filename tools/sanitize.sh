@@ -1,13 +1,18 @@
 #!/bin/bash
 # Builds the calculation and data-layer tests with the address and undefined-behaviour
 # sanitizers in a build folder of their own and runs them; any report fails the run.
+# ZALOGAR_WERROR as for tools/build.sh.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 AREAS="calc;data;records"
-if [ ! -f "$BUILD/build.ninja" ]; then
+OPTIONS=()
+if [ -n "${ZALOGAR_WERROR:-}" ]; then
+  OPTIONS+=("-DZALOGAR_WERROR=$ZALOGAR_WERROR")
+fi
+if [ ! -f "$BUILD/build.ninja" ] || [ ${#OPTIONS[@]} -gt 0 ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZALOGAR_SANITIZE=ON \
-    -DZALOGAR_BENCH=OFF "-DZALOGAR_TEST_AREAS=$AREAS"
+    -DZALOGAR_BENCH=OFF "-DZALOGAR_TEST_AREAS=$AREAS" "${OPTIONS[@]}"
 fi
 JOBS="$(nproc)"
 [ "$JOBS" -gt 8 ] && JOBS=8
