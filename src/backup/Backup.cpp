@@ -3,6 +3,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 #include "domain/Clock.h"
 #include "domain/Contracts.h"
 #include "domain/PenaltyContracts.h"
@@ -71,10 +72,8 @@ TDbSnapshot TBackup::Snapshot(TDatabase& db, const QDate& date, const std::atomi
     TDbSnapshot s;
     s.date = date;
     QStringList tables;
-    QSqlQuery q = db.Exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
-                                         "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
-                                         "order by 1"));
-    while (q.next())
+    QSqlQuery q = db.Exec(TFirebirdDialect::UserTablesSql());
+    while (TDatabase::Next(q))
         tables << q.value(0).toString();
     for (const QString& t : tables) {
         check();

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ void TRecordTaker::Start(const QString& database, const TAdminCredentials& admin
             TDatabase db;
             TSchema::ConnectAdmin(db, database, admin);
             TTransactionGuard snapshot(db); // the copy's own transaction starts after this one
-            db.Scalar(QStringLiteral("select current_transaction from rdb$database"));
+            db.Scalar(TFirebirdDialect::CurrentTransactionSql());
             begun.set_value(QString());
             told = true;
             result_ = TBackup::Snapshot(db, date, &stop_);

@@ -12,6 +12,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/FirebirdDialect.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -147,7 +148,7 @@ qint64 LastConnection(const QString& database, const TAdminCredentials& admin)
     try {
         TDatabase db;
         TSchema::ConnectAdmin(db, database, admin);
-        const qint64 id = db.Scalar(QStringLiteral("select current_connection from rdb$database")).toLongLong();
+        const qint64 id = db.Scalar(TFirebirdDialect::CurrentConnectionSql()).toLongLong();
         db.Disconnect();
         return id;
     } catch (const Exception&) {

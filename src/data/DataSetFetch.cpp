@@ -156,7 +156,7 @@ void TDataSet::Fetch()
         std::vector<TFieldDef> resultCopy = result;
         const std::vector<int> map = MapFields(resultCopy);
         fields = resultCopy;
-        while (q.next()) {
+        while (TDatabase::Next(q)) {
             TRowData row;
             row.values.resize(fields.size());
             for (size_t i = 0; i < fields.size(); ++i) {

@@ -305,6 +305,22 @@ QString TFirebirdDialect::ReserveGeneratorSql(const QString& generator, int coun
 
 // --- System catalog --------------------------------------------------------------------------
 
+QString TFirebirdDialect::UserTablesSql()
+{
+    return QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                          "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1");
+}
+
+QString TFirebirdDialect::CurrentConnectionSql()
+{
+    return QStringLiteral("select current_connection from rdb$database");
+}
+
+QString TFirebirdDialect::CurrentTransactionSql()
+{
+    return QStringLiteral("select current_transaction from rdb$database");
+}
+
 QString TFirebirdDialect::ColumnsSql()
 {
     return QStringLiteral("select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
@@ -383,7 +399,7 @@ QStringList TFirebirdDialect::IndexColumns(TDatabase& db, const QString& indexNa
                                          "where s.RDB$INDEX_NAME = ? order by s.RDB$FIELD_POSITION"),
                           {indexName.toUpper()});
     QStringList columns;
-    while (q.next()) {
+    while (TDatabase::Next(q)) {
         QString c = q.value(0).toString().trimmed();
         if (q.value(1).toInt() == 1)
             c += QStringLiteral(" desc");
@@ -401,7 +417,7 @@ QStringList TFirebirdDialect::PrimaryKeyColumns(TDatabase& db, const QString& ta
                                          "order by s.RDB$FIELD_POSITION"),
                           {table.toUpper()});
     QStringList columns;
-    while (q.next())
+    while (TDatabase::Next(q))
         columns << q.value(0).toString().trimmed();
     q.finish();
     return columns;

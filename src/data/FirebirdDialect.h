@@ -125,6 +125,11 @@ public:
     // What a field type code of ColumnsSql holds.
     static TColumnKind ColumnKind(int fieldType);
     static bool TableExists(TDatabase& db, const QString& table);
+    // The names of the database's own tables (no system tables, no views), in name order.
+    static QString UserTablesSql();
+    // The attachment and the transaction the statement runs in.
+    static QString CurrentConnectionSql();
+    static QString CurrentTransactionSql();
     // Asks the server to recompute the selectivity of every index; needed after a bulk load,
     // since the figures of an index are those of the day it was made.
     static void RefreshIndexStatistics(TDatabase& db);

@@ -181,7 +181,7 @@ void TTableDataSet::ApplyOne(const TPending& p)
         }
         QSqlQuery q = Database()->Exec(TFirebirdDialect::InsertReturningSql(tableName_, cols, keys), binds);
         // The database gives new rows their keys; keep them so later edits find the row.
-        if (q.next()) {
+        if (TDatabase::Next(q)) {
             for (int i = 0; i < keys.size(); ++i)
                 ch.Values[keys[i]] = q.value(i);
         }

@@ -392,7 +392,7 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     {
         QSqlQuery q = db.Exec(QStringLiteral("SELECT AGENT_ID, UPPER(AGENT_LOGIN) FROM AGENTS"));
         QSet<QString> logins;
-        while (q.next()) {
+        while (TDatabase::Next(q)) {
             agentIds.push_back(q.value(0).toInt());
             logins.insert(q.value(1).toString());
         }
