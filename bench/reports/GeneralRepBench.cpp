@@ -70,8 +70,7 @@ void Prepare(benchmark::State& state, bool year, bool full)
     size_t rows = 0, pages = 0;
     for (auto _ : state) {
         report::TGenRepData data(&Bench().db, report::GenRepQueries(), Bench().contracts->Calculator());
-        const report::TPreparedReport rep =
-            report::PrepareGeneralReport(data, Start(year), Bench().end, full, false);
+        const report::TPreparedReport rep = report::PrepareGeneralReport(data, Start(year), Bench().end, full, false);
         rows = data.Rows().size();
         pages = rep.pages.size();
     }
@@ -94,11 +93,26 @@ void Render(benchmark::State& state, bool year)
     state.counters["kB"] = double(QFile(file).size()) / 1024.0;
 }
 
-void BM_PrepareGeneralMonth(benchmark::State& s) { Prepare(s, false, true); }
-void BM_PrepareGeneralYear(benchmark::State& s) { Prepare(s, true, true); }
-void BM_PrepareGeneralShortYear(benchmark::State& s) { Prepare(s, true, false); }
-void BM_RenderGeneralMonthPdf(benchmark::State& s) { Render(s, false); }
-void BM_RenderGeneralYearPdf(benchmark::State& s) { Render(s, true); }
+void BM_PrepareGeneralMonth(benchmark::State& s)
+{
+    Prepare(s, false, true);
+}
+void BM_PrepareGeneralYear(benchmark::State& s)
+{
+    Prepare(s, true, true);
+}
+void BM_PrepareGeneralShortYear(benchmark::State& s)
+{
+    Prepare(s, true, false);
+}
+void BM_RenderGeneralMonthPdf(benchmark::State& s)
+{
+    Render(s, false);
+}
+void BM_RenderGeneralYearPdf(benchmark::State& s)
+{
+    Render(s, true);
+}
 BENCHMARK(BM_PrepareGeneralMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareGeneralYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareGeneralShortYear)->Unit(benchmark::kMillisecond);

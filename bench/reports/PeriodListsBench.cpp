@@ -100,14 +100,38 @@ std::unique_ptr<TPeriodListReport> Saled(bool second)
                                           second ? Bench().second.get() : Bench().first.get());
 }
 
-void BM_OpenedMonth(benchmark::State& s) { RunList(s, Opened, false); }
-void BM_OpenedYear(benchmark::State& s) { RunList(s, Opened, true); }
-void BM_ContractsSumsMonth(benchmark::State& s) { RunList(s, Sums, false); }
-void BM_ContractsSumsYear(benchmark::State& s) { RunList(s, Sums, true); }
-void BM_ClosedMonth(benchmark::State& s) { RunList(s, Closed, false); }
-void BM_ClosedYear(benchmark::State& s) { RunList(s, Closed, true); }
-void BM_SaledMonth(benchmark::State& s) { RunList(s, Saled, false); }
-void BM_SaledYear(benchmark::State& s) { RunList(s, Saled, true); }
+void BM_OpenedMonth(benchmark::State& s)
+{
+    RunList(s, Opened, false);
+}
+void BM_OpenedYear(benchmark::State& s)
+{
+    RunList(s, Opened, true);
+}
+void BM_ContractsSumsMonth(benchmark::State& s)
+{
+    RunList(s, Sums, false);
+}
+void BM_ContractsSumsYear(benchmark::State& s)
+{
+    RunList(s, Sums, true);
+}
+void BM_ClosedMonth(benchmark::State& s)
+{
+    RunList(s, Closed, false);
+}
+void BM_ClosedYear(benchmark::State& s)
+{
+    RunList(s, Closed, true);
+}
+void BM_SaledMonth(benchmark::State& s)
+{
+    RunList(s, Saled, false);
+}
+void BM_SaledYear(benchmark::State& s)
+{
+    RunList(s, Saled, true);
+}
 // The argument is the variant.
 BENCHMARK(BM_OpenedMonth)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenedYear)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

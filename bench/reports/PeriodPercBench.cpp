@@ -135,7 +135,8 @@ BENCHMARK(BM_RenderPeriodPercPdf)->Apply(Periods)->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("ZALOGAR_BENCH_DB")) {
-        std::fprintf(stderr, "ZALOGAR_BENCH_DB: the demonstration database (zalogar2-admin seed-demo --contracts 100000)\n");
+        std::fprintf(stderr,
+                     "ZALOGAR_BENCH_DB: the demonstration database (zalogar2-admin seed-demo --contracts 100000)\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

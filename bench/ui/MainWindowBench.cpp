@@ -73,7 +73,8 @@ QString DemoDatabase()
             g_password = qEnvironmentVariable("ZALOGAR_BENCH_PASSWORD");
         return given;
     }
-    const QString path = QDir(QStringLiteral(ZALOGAR_BENCH_DIR)).filePath(QStringLiteral("demo-%1.fdb").arg(Contracts()));
+    const QString path =
+        QDir(QStringLiteral(ZALOGAR_BENCH_DIR)).filePath(QStringLiteral("demo-%1.fdb").arg(Contracts()));
     if (QFile::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");

@@ -138,8 +138,7 @@ TDbSnapshot TBackup::Check(const QString& database, const TAdminCredentials& adm
         db.Disconnect();
         return s;
     } catch (const Exception& e) {
-        throw EExplained(QStringLiteral("База \"%1\" восстановлена, но не читается").arg(database),
-                         e.Message());
+        throw EExplained(QStringLiteral("База \"%1\" восстановлена, но не читается").arg(database), e.Message());
     }
 }
 
@@ -147,8 +146,8 @@ TVerifyResult TBackup::Verify(const QString& file, const QString& source, const 
                               const QDate& date, const TProgressFn& progress)
 {
     if (TBackupJob::IsServerFile(file))
-        throw EExplained(QStringLiteral("Копию на сервере \"%1\" проверяет её восстановление в новую базу на сервере")
-                             .arg(file));
+        throw EExplained(
+            QStringLiteral("Копию на сервере \"%1\" проверяет её восстановление в новую базу на сервере").arg(file));
     TVerifyResult r;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zalogar-verify-XXXXXX"));
     if (!dir.isValid())
@@ -181,8 +180,8 @@ QList<TBackupCopy> TBackup::Copies(const QString& folder)
 {
     static const QRegularExpression name(QStringLiteral("^zalogar-(\\d{8}-\\d{6})(?:-\\d+)?\\.fbk\\.gz$"));
     QList<TBackupCopy> out;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*") + kCopySuffix}, QDir::Files, QDir::Name);
+    const QFileInfoList files = QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*") + kCopySuffix},
+                                                           QDir::Files, QDir::Name);
     for (const QFileInfo& f : files) {
         const auto m = name.match(f.fileName());
         if (!m.hasMatch())
@@ -209,7 +208,8 @@ QList<TBackupCopy> TBackup::ServerCopies(const QString& folder)
 {
     static const QRegularExpression name(QStringLiteral("^zalogar-(\\d{8}-\\d{6})(?:-\\d+)?\\.fbk\\.txt$"));
     QList<TBackupCopy> out;
-    for (const QFileInfo& f : QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*.fbk.txt")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo& f :
+         QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*.fbk.txt")}, QDir::Files, QDir::Name)) {
         const auto m = name.match(f.fileName());
         if (!m.hasMatch())
             continue;
@@ -240,9 +240,10 @@ QString TBackup::NewServerCopyPath(const QString& database, const QString& serve
     if (folder.isEmpty()) {
         const QString path = probe.FilePath();
         if (!path.contains(QLatin1Char('/')))
-            throw EExplained(QStringLiteral("База на сервере задана псевдонимом \"%1\": укажите в настройках папку копий "
-                                            "на сервере")
-                                 .arg(path));
+            throw EExplained(
+                QStringLiteral("База на сервере задана псевдонимом \"%1\": укажите в настройках папку копий "
+                               "на сервере")
+                    .arg(path));
         folder = path.left(path.lastIndexOf(QLatin1Char('/')));
     }
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -310,7 +311,8 @@ QString TBackup::RestoreTargetBeside(const QString& database, const QString& cop
     QString target = dir + QLatin1Char('/') + base + QStringLiteral("-restored-") + tag + QStringLiteral(".fdb");
     if (local)
         for (int i = 2; QFileInfo::exists(target); ++i)
-            target = dir + QLatin1Char('/') + base + QStringLiteral("-restored-") + tag + QStringLiteral("-%1.fdb").arg(i);
+            target = dir + QLatin1Char('/') + base + QStringLiteral("-restored-") + tag +
+                     QStringLiteral("-%1.fdb").arg(i);
     return local ? target : host + QLatin1Char(':') + target;
 }
 

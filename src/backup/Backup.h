@@ -147,9 +147,9 @@ struct TDbSnapshot
 {
     std::map<QString, qint64> rows; // table -> row count
     QDate date;
-    int contracts = 0;        // first variant's contracts with a debt computed
-    int penaltyContracts = 0; // second variant's
-    QByteArray debtsHash;     // SHA-1 of "id base perc" lines, first variant
+    int contracts = 0;           // first variant's contracts with a debt computed
+    int penaltyContracts = 0;    // second variant's
+    QByteArray debtsHash;        // SHA-1 of "id base perc" lines, first variant
     QByteArray penaltyDebtsHash; // SHA-1 of "id base perc penalty" lines, second variant
 
     // Russian lines naming each difference (empty: the same); where names the source's side
@@ -163,8 +163,8 @@ struct TBackupCopy
 {
     QString path;
     QString fileName;
-    QDateTime made; // from the name; the file's time for names we did not make
-    qint64 size = 0; // -1: not known (a copy on a server)
+    QDateTime made;        // from the name; the file's time for names we did not make
+    qint64 size = 0;       // -1: not known (a copy on a server)
     bool onServer = false; // path is "host:path", known from its record in the folder
 };
 

@@ -69,13 +69,16 @@ void StopSoon(QProcess* p)
 QString Explain(TBackupJob::Kind kind, const QString& target, const QString& gbakText, const QString& gzipText)
 {
     const bool backup = kind == TBackupJob::Kind::Backup;
-    auto has = [](const QString& text, const char* what) { return text.contains(QLatin1String(what), Qt::CaseInsensitive); };
+    auto has = [](const QString& text, const char* what) {
+        return text.contains(QLatin1String(what), Qt::CaseInsensitive);
+    };
     const QString all = gbakText + QLatin1Char('\n') + gzipText;
     if (has(all, "No space left"))
         return backup ? QStringLiteral("Недостаточно места на диске для копии")
                       : QStringLiteral("Недостаточно места на диске для восстановленной базы");
     if (!backup && has(gbakText, "already exists"))
-        return QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новую базу").arg(target);
+        return QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новую базу")
+            .arg(target);
     // A copy that does not unpack is damaged, whatever gbak said about the stream it was fed.
     if (!backup && (has(gzipText, "crc error") || has(gzipText, "invalid compressed data") ||
                     has(gzipText, "unexpected end of file") || has(gzipText, "not in gzip format") ||
@@ -91,7 +94,8 @@ QString Explain(TBackupJob::Kind kind, const QString& target, const QString& gba
     if (has(all, "Permission denied"))
         return backup ? QStringLiteral("Нет права записи в папку копий или чтения базы данных")
                       : QStringLiteral("Нет права записи в папку восстанавливаемой базы");
-    if (backup && (has(gbakText, "No such file") || has(gbakText, "unavailable database") || has(gbakText, "I/O error")))
+    if (backup &&
+        (has(gbakText, "No such file") || has(gbakText, "unavailable database") || has(gbakText, "I/O error")))
         return QStringLiteral("Не удалось открыть базу данных для копирования");
     if (!backup)
         return QStringLiteral("Копия не восстанавливается: она повреждена или это не копия базы Firebird");
@@ -243,16 +247,20 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
         running_ = true;
         worker_ = std::thread([this, kind, host, database, dbPath, filePath, admin] {
             const auto line = [this](const QString& text) {
-                QMetaObject::invokeMethod(this, [this, text] {
-                    TakeLine(text);
-                    emit ProgressChanged(progress_);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, text] {
+                        TakeLine(text);
+                        emit ProgressChanged(progress_);
+                    },
+                    Qt::QueuedConnection);
             };
             // The server goes on with a service its client has left: a cancel ends the
             // service's own connection to the database, found among those made after this one.
             const qint64 after = kind == Kind::Backup ? backup::LastConnection(database, admin) : 0;
-            QString error = kind == Kind::Backup ? backup::RunServiceBackup(host, dbPath, filePath, admin, stop_, line)
-                                                 : backup::RunServiceRestore(host, filePath, dbPath, admin, stop_, line);
+            QString error = kind == Kind::Backup
+                                ? backup::RunServiceBackup(host, dbPath, filePath, admin, stop_, line)
+                                : backup::RunServiceRestore(host, filePath, dbPath, admin, stop_, line);
             if (error == QLatin1String("cancelled")) {
                 if (kind == Kind::Backup && !backup::EndServiceConnection(database, admin, after))
                     error = QStringLiteral("cancelled, still running");
@@ -267,7 +275,8 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
                     }
                 }
             }
-            QMetaObject::invokeMethod(this, [this, error] { ServiceDone(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, error] { ServiceDone(error); }, Qt::QueuedConnection);
         });
         return;
     }
@@ -316,8 +325,8 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
         // The server's record is taken once gbak has got in: a refused login is gbak's to say.
         startRecord_ = [this, admin, debtsDate] { StartRecord(source_, admin, debtsDate); };
         // Verbose lines and errors come on stderr: stdout is the backup stream.
-        gbak_->setArguments({QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-v"), source_,
-                             QStringLiteral("stdout")});
+        gbak_->setArguments(
+            {QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-v"), source_, QStringLiteral("stdout")});
         const QStringList compress = CompressCommand();
         gzip_->setProgram(compress.first());
         gzip_->setArguments(compress.mid(1));
@@ -370,7 +379,8 @@ void TBackupJob::StartRecord(const QString& database, const TAdminCredentials& a
     // the copy's start, read beside the copy.
     record_ = std::make_unique<backup::TRecordTaker>();
     record_->Start(database, admin, debtsDate.isValid() ? debtsDate : TClock::Today(), [this] {
-        QMetaObject::invokeMethod(this, [this] { RecordDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RecordDone(); }, Qt::QueuedConnection);
     });
 }
 
@@ -388,10 +398,12 @@ void TBackupJob::StartLocalBackup(const TAdminCredentials& admin)
     pipeDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zalogar-backup-XXXXXX"));
     const QString fifo = pipeDir_->filePath(QStringLiteral("stream"));
     if (!pipeDir_->isValid() || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
-        throw EExplained(QStringLiteral("Не удалось создать канал для сжатия копии"), QString::fromLocal8Bit(std::strerror(errno)));
+        throw EExplained(QStringLiteral("Не удалось создать канал для сжатия копии"),
+                         QString::fromLocal8Bit(std::strerror(errno)));
     pipeReader_ = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
     if (pipeReader_ < 0)
-        throw EExplained(QStringLiteral("Не удалось открыть канал для сжатия копии"), QString::fromLocal8Bit(std::strerror(errno)));
+        throw EExplained(QStringLiteral("Не удалось открыть канал для сжатия копии"),
+                         QString::fromLocal8Bit(std::strerror(errno)));
     const QStringList compress = CompressCommand();
     gzip_->setProgram(compress.first());
     gzip_->setArguments(compress.mid(1));
@@ -405,13 +417,18 @@ void TBackupJob::StartLocalBackup(const TAdminCredentials& admin)
     running_ = true;
     gzip_->start();
     worker_ = std::thread([this, fifo, admin] {
-        const QString error = backup::RunServiceBackup(QString(), source_, fifo, admin, stop_, [this](const QString& line) {
-            QMetaObject::invokeMethod(this, [this, line] {
-                TakeLine(line);
-                emit ProgressChanged(progress_);
-            }, Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(this, [this, error] { ServiceDone(error); }, Qt::QueuedConnection);
+        const QString error = backup::RunServiceBackup(QString(), source_, fifo, admin, stop_,
+                                                       [this](const QString& line) {
+                                                           QMetaObject::invokeMethod(
+                                                               this,
+                                                               [this, line] {
+                                                                   TakeLine(line);
+                                                                   emit ProgressChanged(progress_);
+                                                               },
+                                                               Qt::QueuedConnection);
+                                                       });
+        QMetaObject::invokeMethod(
+            this, [this, error] { ServiceDone(error); }, Qt::QueuedConnection);
     });
 }
 
@@ -543,7 +560,7 @@ void TBackupJob::ServiceDone(const QString& error)
     serviceOk_ = true;
     progress_.tablesDone = progress_.tablesTotal;
     if (pipeReader_ >= 0 && !gzipOk_) {
-        ClosePipe(); // the end of the stream for gzip
+        ClosePipe();                  // the end of the stream for gzip
         progress_.compressing = true; // gzip takes the rest of the pipe
         emit ProgressChanged(progress_);
         return;

@@ -124,7 +124,8 @@ void TRecordTaker::Start(const QString& database, const TAdminCredentials& admin
         } catch (const Exception& e) {
             if (!told)
                 begun.set_value(e.Message());
-            error_ = stop_ ? QStringLiteral("отменено") : QStringLiteral("Не удалось прочитать базу для записи о копии");
+            error_ = stop_ ? QStringLiteral("отменено")
+                           : QStringLiteral("Не удалось прочитать базу для записи о копии");
             errorDetails_ = e.Message();
         } catch (const std::exception& e) {
             if (!told)

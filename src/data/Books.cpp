@@ -7,7 +7,6 @@
 
 #include <QSqlQuery>
 
-
 namespace zalogar {
 
 namespace {
@@ -75,8 +74,8 @@ TClientInfo::TClientInfo(const QString& name)
 
 QString TClientInfo::ColumnName(int index)
 {
-    static const QString names[] = {col::kClientName, col::kClientAddress, col::kClientPhone,
-                                    col::kClientInfo, col::kClientId};
+    static const QString names[] = {col::kClientName, col::kClientAddress, col::kClientPhone, col::kClientInfo,
+                                    col::kClientId};
     if (index < 0 || index >= static_cast<int>(std::size(names)))
         throw EAssertionFailed(QStringLiteral("Нет поля с номером ") + QString::number(index) +
                                QStringLiteral(" в объекте TClientInfo") + Z_INFO("TClients"));
@@ -112,11 +111,12 @@ TClients::~TClients() = default;
 void TClients::BeforeDelete(TRowChange& row)
 {
     // Said before the server refuses it with its foreign key, and with the contracts named.
-    const QString numbers = ContractNumbers(*Database(), QStringLiteral("C.CLIENT_ID = ?"), row.OldValue(col::kClientId));
+    const QString numbers = ContractNumbers(*Database(), QStringLiteral("C.CLIENT_ID = ?"),
+                                            row.OldValue(col::kClientId));
     if (!numbers.isEmpty())
         throw EExplained(QStringLiteral("Клиента «%1» нельзя удалить: на него оформлены договоры № %2. "
-                                      "Нажмите «Отмена», чтобы вернуть запись.")
-                           .arg(row.OldValue(col::kClientName).toString().trimmed(), numbers));
+                                        "Нажмите «Отмена», чтобы вернуть запись.")
+                             .arg(row.OldValue(col::kClientName).toString().trimmed(), numbers));
 }
 
 void TClients::GetById(int id, TDBRecord* record)
@@ -157,8 +157,7 @@ QString TClients::NameById(int id) const
 
 // --- TAgents ------------------------------------------------------------------------------
 
-TAgents::TAgents(TDatabase* db)
-    : TTableWrapper(QStringLiteral("AGENTS"), db), groups_(std::make_unique<TDataSet>(db))
+TAgents::TAgents(TDatabase* db) : TTableWrapper(QStringLiteral("AGENTS"), db), groups_(std::make_unique<TDataSet>(db))
 {
     groups_->SetSql(QStringLiteral("SELECT * FROM AGENTS_GROUP"));
     AddField(TFieldDef::Data(col::kAgentId, TFieldType::Integer, false));
@@ -166,8 +165,8 @@ TAgents::TAgents(TDatabase* db)
     AddField(TFieldDef::Data(col::kAgentLogin, TFieldType::Text));
     AddField(TFieldDef::Data(col::kAgentPassword, TFieldType::Text));
     AddField(TFieldDef::Data(col::kGroupId, TFieldType::Integer));
-    AddField(TFieldDef::Lookup(QStringLiteral("AG_GROUP"), col::kGroupId, groups_.get(), col::kGroupId,
-                               col::kGroupName));
+    AddField(
+        TFieldDef::Lookup(QStringLiteral("AG_GROUP"), col::kGroupId, groups_.get(), col::kGroupId, col::kGroupName));
 
     AddColumn(col::kAgentName, 120, QStringLiteral("Ф.И.О. [сорт]"));
     AddColumn(QStringLiteral("AG_GROUP"), 120, QStringLiteral("Группа [сорт]"));
@@ -362,11 +361,11 @@ void TAgents::BeforeStore(TRowChange& row)
     typedPassword_.clear();
     const QString login = row.Value(col::kAgentLogin).toString().trimmed();
     const QString oldLogin = row.OldValue(col::kAgentLogin).toString().trimmed();
-    CheckNotCurrentUser(login, QStringLiteral("Нельзя изменить параметры для текущего пользователя ") +
-                                   Z_INFO("TClients"));
+    CheckNotCurrentUser(login,
+                        QStringLiteral("Нельзя изменить параметры для текущего пользователя ") + Z_INFO("TClients"));
     // Renaming one's own login would drop the account the program is connected with.
-    CheckNotCurrentUser(oldLogin, QStringLiteral("Нельзя изменить параметры для текущего пользователя ") +
-                                      Z_INFO("TClients"));
+    CheckNotCurrentUser(oldLogin,
+                        QStringLiteral("Нельзя изменить параметры для текущего пользователя ") + Z_INFO("TClients"));
     TFirebirdDialect::CheckLogin(login);
     // Stored as the server stores the user name, so that the row and the user always match.
     const QString serverLogin = TFirebirdDialect::ServerUserName(login);
@@ -406,8 +405,8 @@ void TAgents::AfterStore(TRowChange& row)
     if (!ServerAccounts()) {
         tr.Commit();
         DisconnectAdmin();
-        note_ = QStringLiteral("База данных открыта локально, без сервера: учётная запись сервера для \"") +
-                login + QStringLiteral("\" не создана, пароль не сохранён. Агент и его роли записаны в базу.");
+        note_ = QStringLiteral("База данных открыта локально, без сервера: учётная запись сервера для \"") + login +
+                QStringLiteral("\" не создана, пароль не сохранён. Агент и его роли записаны в базу.");
         return;
     }
 
@@ -419,8 +418,9 @@ void TAgents::AfterStore(TRowChange& row)
         if (!password.isEmpty())
             admin.Exec(TFirebirdDialect::AlterUserPasswordSql(login, password)).finish();
     } else {
-        admin.Exec(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
-                   TFirebirdDialect::QuoteLiteral(login))
+        admin
+            .Exec(TFirebirdDialect::CreateUserSql(login, password) + QStringLiteral(" FIRSTNAME ") +
+                  TFirebirdDialect::QuoteLiteral(login))
             .finish();
         if (renamed && TFirebirdDialect::UserExists(admin, oldLogin))
             admin.Exec(TFirebirdDialect::DropUserSql(oldLogin)).finish();
@@ -444,8 +444,8 @@ void TAgents::BeforeDelete(TRowChange& row)
         row.OldValue(col::kAgentId));
     if (!numbers.isEmpty())
         throw EExplained(QStringLiteral("Агента «%1» нельзя удалить: он оформлял договоры № %2 или проводил по ним "
-                                      "операции. Нажмите «Отмена», чтобы вернуть запись.")
-                           .arg(row.OldValue(col::kAgentName).toString().trimmed(), numbers));
+                                        "операции. Нажмите «Отмена», чтобы вернуть запись.")
+                             .arg(row.OldValue(col::kAgentName).toString().trimmed(), numbers));
     ConnectAdmin();
 }
 

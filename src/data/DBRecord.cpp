@@ -94,8 +94,7 @@ QVariant BindValue(const QVariant& v, TColumnKind kind)
     if (kind != TColumnKind::Date && kind != TColumnKind::Timestamp)
         return s;
     static const QRegularExpression dateRe(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
-    static const QRegularExpression stampRe(
-        QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d{2}(:\\d{2})?$"));
+    static const QRegularExpression stampRe(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d{2}(:\\d{2})?$"));
     if (dateRe.match(s).hasMatch()) {
         const QDate d = QDate::fromString(s, QStringLiteral("d.M.yyyy"));
         if (d.isValid())
@@ -167,9 +166,8 @@ void TDBRecord::BuildStatements()
             updateColumns_ << column;
         }
     }
-    insertSql_ = QStringLiteral("insert into ") + tableName_ + QStringLiteral(" ( ") +
-                 columns.join(QLatin1Char(',')) + QStringLiteral(" ) values ( ") +
-                 marks.join(QLatin1Char(',')) + QStringLiteral(" )");
+    insertSql_ = QStringLiteral("insert into ") + tableName_ + QStringLiteral(" ( ") + columns.join(QLatin1Char(',')) +
+                 QStringLiteral(" ) values ( ") + marks.join(QLatin1Char(',')) + QStringLiteral(" )");
 
     const QString where = key_.WhereClause();
     selectSql_ = QStringLiteral("select * from ") + tableName_ + where;
@@ -192,8 +190,7 @@ void TDBRecord::BuildStatements()
 void TDBRecord::RequireDatabase() const
 {
     if (!database_)
-        throw EAssertionFailed(QStringLiteral("Объект TDBRecord не связан с базой данных") +
-                               Z_INFO("DBRecord"));
+        throw EAssertionFailed(QStringLiteral("Объект TDBRecord не связан с базой данных") + Z_INFO("DBRecord"));
 }
 
 void TDBRecord::CheckLengths() const
@@ -280,8 +277,7 @@ bool TDBRecord::Load()
         for (int i = 0; i < rec.count(); ++i) {
             const QVariant v = q.value(i);
             // NULL stays absent, so it never travels back as a text.
-            fields_[rec.fieldName(i).trimmed()] =
-                IsEmpty(v) ? QVariant() : QVariant(TextOf(v));
+            fields_[rec.fieldName(i).trimmed()] = IsEmpty(v) ? QVariant() : QVariant(TextOf(v));
         }
     }
     q.finish();

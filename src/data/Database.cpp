@@ -52,8 +52,7 @@ void EnsureUtf8CharacterSet()
 } // namespace
 
 TDatabase::TDatabase(QObject* parent)
-    : QObject(parent),
-      connectionName_(QStringLiteral("zalogar-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+    : QObject(parent), connectionName_(QStringLiteral("zalogar-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
       selectTransact_(std::make_unique<TReadTransaction>(this))
 {
     EnsureUtf8CharacterSet();

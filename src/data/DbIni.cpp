@@ -27,8 +27,7 @@ constexpr qint64 kMaxIniSize = 1024 * 1024;
 
 [[noreturn]] void RaiseUnreadable(const QString& path, const QString& why)
 {
-    throw Exception(QStringLiteral("Не удалось прочитать файл настроек \"%1\": %2").arg(path, why) +
-                    Z_INFO("DbIni"));
+    throw Exception(QStringLiteral("Не удалось прочитать файл настроек \"%1\": %2").arg(path, why) + Z_INFO("DbIni"));
 }
 
 } // namespace
@@ -235,8 +234,7 @@ void TIniFile::Save() const
 {
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не удалось записать файл настроек \"%1\": %2")
-                            .arg(path_, f.errorString()) +
+        throw Exception(QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(path_, f.errorString()) +
                         Z_INFO("DbIni"));
     const QByteArray eol = crlf_ ? QByteArray("\r\n") : QByteArray("\n");
     if (bom_)
@@ -244,8 +242,7 @@ void TIniFile::Save() const
     for (const QByteArray& line : lines_)
         f.write(line + eol);
     if (!f.commit())
-        throw Exception(QStringLiteral("Не удалось записать файл настроек \"%1\": %2")
-                            .arg(path_, f.errorString()) +
+        throw Exception(QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(path_, f.errorString()) +
                         Z_INFO("DbIni"));
 }
 
@@ -290,7 +287,8 @@ void TBackupSettings::Write(TIniFile& ini) const
     ini.WriteInteger(QStringLiteral("BACKUP"), QStringLiteral("KEEP"), Keep);
     if (!LastAuto.isEmpty())
         ini.WriteString(QStringLiteral("BACKUP"), QStringLiteral("LASTAUTO"), LastAuto);
-    if (!ServerFolder.isEmpty() || !ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("SERVERFOLDER"), QString()).isEmpty())
+    if (!ServerFolder.isEmpty() ||
+        !ini.ReadString(QStringLiteral("BACKUP"), QStringLiteral("SERVERFOLDER"), QString()).isEmpty())
         ini.WriteString(QStringLiteral("BACKUP"), QStringLiteral("SERVERFOLDER"), ServerFolder);
 }
 

@@ -47,8 +47,8 @@ struct TDbSettings
     static const QString DefaultPath; // "127.0.0.1:C:\ZalogarDb\ZALOGAR2.GDB"
 
     int Active = 1;
-    QString Path1;   // [DB] PATH
-    QString Path2;   // [DB2] PATH
+    QString Path1; // [DB] PATH
+    QString Path2; // [DB2] PATH
 
     // Only ACTIVE=1 selects the first variant.
     bool SecondVariant() const { return Active != 1; }
@@ -62,9 +62,9 @@ struct TDbSettings
 // The backup copies' settings of "db.ini" ([BACKUP]).
 struct TBackupSettings
 {
-    QString Folder;   // FOLDER; "" = "backups" beside the settings file, no automatic copies
-    int Keep = 14;    // KEEP: how many copies the rotation leaves
-    QString LastAuto; // LASTAUTO: the day (yyyy-MM-dd) of the last automatic copy's attempt
+    QString Folder;       // FOLDER; "" = "backups" beside the settings file, no automatic copies
+    int Keep = 14;        // KEEP: how many copies the rotation leaves
+    QString LastAuto;     // LASTAUTO: the day (yyyy-MM-dd) of the last automatic copy's attempt
     QString ServerFolder; // SERVERFOLDER: where a server database's copies go on the server
                           // ("" = beside the database, a folder the server writes in)
 

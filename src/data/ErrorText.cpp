@@ -15,8 +15,7 @@ namespace {
 QString TypeName(const std::type_info& type)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                               std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     QString s = QString::fromUtf8(status == 0 && name ? name.get() : type.name());
     const qsizetype colons = s.lastIndexOf(QStringLiteral("::"));
     return colons >= 0 ? s.mid(colons + 2) : s;

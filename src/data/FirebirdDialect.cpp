@@ -29,10 +29,17 @@ bool TFirebirdDialect::IsConnectionLost(const EDatabaseError& e)
 {
     // -902 also answers a refused login; only the texts of a broken connection count here.
     static const char* const texts[] = {
-        "Unable to complete network request", "Error reading data from the connection",
-        "Error writing data to the connection", "connection shutdown", "Connection lost to database",
-        "connection lost", "Broken pipe", "Connection reset by peer", "Connection refused",
-        "attachment shutdown", "Error while listening for an incoming connection",
+        "Unable to complete network request",
+        "Error reading data from the connection",
+        "Error writing data to the connection",
+        "connection shutdown",
+        "Connection lost to database",
+        "connection lost",
+        "Broken pipe",
+        "Connection reset by peer",
+        "Connection refused",
+        "attachment shutdown",
+        "Error while listening for an incoming connection",
     };
     if (e.SqlCode() != kConnectionFailure && e.SqlCode() != 0 && e.SqlCode() != -901)
         return false;
@@ -119,8 +126,8 @@ void TFirebirdDialect::CheckLogin(const QString& login)
                                        "длиннее %2 байта (латинская буква или цифра занимает 1 байт, русская "
                                        "буква — 2, так что русскими буквами — не больше 15)")
                             .arg(login)
-                            .arg(kMaxLoginLength)
-                        + Z_INFO("FirebirdDialect"));
+                            .arg(kMaxLoginLength) +
+                        Z_INFO("FirebirdDialect"));
     for (const QChar c : login) {
         if (c.category() == QChar::Other_Control)
             throw Exception(QStringLiteral("Логин содержит управляющие символы") + Z_INFO("FirebirdDialect"));
@@ -142,8 +149,8 @@ void CheckPassword(const QString& password)
     // log in as. Cyrillic letters are fine: logins travel in UTF-8.
     for (const QChar c : password) {
         if (c.unicode() < 0x20)
-            throw Exception(QStringLiteral("Пароль не может содержать управляющие символы")
-                            + Z_INFO("FirebirdDialect"));
+            throw Exception(QStringLiteral("Пароль не может содержать управляющие символы") +
+                            Z_INFO("FirebirdDialect"));
     }
 }
 } // namespace
@@ -152,16 +159,14 @@ QString TFirebirdDialect::CreateUserSql(const QString& login, const QString& pas
 {
     CheckLogin(login);
     CheckPassword(password);
-    return QStringLiteral("CREATE USER ") + QuoteLogin(login) + QStringLiteral(" PASSWORD ")
-           + QuoteLiteral(password);
+    return QStringLiteral("CREATE USER ") + QuoteLogin(login) + QStringLiteral(" PASSWORD ") + QuoteLiteral(password);
 }
 
 QString TFirebirdDialect::AlterUserPasswordSql(const QString& login, const QString& password)
 {
     CheckLogin(login);
     CheckPassword(password);
-    return QStringLiteral("ALTER USER ") + QuoteLogin(login) + QStringLiteral(" PASSWORD ")
-           + QuoteLiteral(password);
+    return QStringLiteral("ALTER USER ") + QuoteLogin(login) + QStringLiteral(" PASSWORD ") + QuoteLiteral(password);
 }
 
 QString TFirebirdDialect::DropUserSql(const QString& login)
@@ -254,7 +259,8 @@ bool TFirebirdDialect::DropUserIfExists(TDatabase& db, const QString& login)
 {
     if (!UserExists(db, login))
         return false;
-    ExecAdminStatement(db, DropUserSql(login), QStringLiteral("Не удалось удалить пользователя сервера \"%1\"").arg(login));
+    ExecAdminStatement(db, DropUserSql(login),
+                       QStringLiteral("Не удалось удалить пользователя сервера \"%1\"").arg(login));
     return true;
 }
 
@@ -289,7 +295,6 @@ QString TFirebirdDialect::NextContractIdSql()
     return QStringLiteral("select ID from SP_GEN_CONTRACTS_ID");
 }
 
-
 int TFirebirdDialect::NextContractId(TDatabase& db)
 {
     const QVariant id = db.Scalar(NextContractIdSql());
@@ -323,9 +328,10 @@ QString TFirebirdDialect::CurrentTransactionSql()
 
 QString TFirebirdDialect::ColumnsSql()
 {
-    return QStringLiteral("select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
-                          "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                          "where rf.RDB$RELATION_NAME = ?");
+    return QStringLiteral(
+        "select rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
+        "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "where rf.RDB$RELATION_NAME = ?");
 }
 
 TColumnKind TFirebirdDialect::ColumnKind(int fieldType)
@@ -353,8 +359,8 @@ TColumnKind TFirebirdDialect::ColumnKind(int fieldType)
 
 bool TFirebirdDialect::TableExists(TDatabase& db, const QString& table)
 {
-    const QVariant n =
-        db.Scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
+    const QVariant n = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                                 {table});
     return n.toInt() > 0;
 }
 
@@ -383,8 +389,8 @@ QString TFirebirdDialect::LockRowSql(const QString& table, const QString& keyCol
 
 QString TFirebirdDialect::CreateDatabaseSql(const QString& name, const QString& user, const QString& password)
 {
-    QString sql = QStringLiteral("CREATE DATABASE ") + QuoteLiteral(name) + QStringLiteral(" USER ")
-                  + QuoteLiteral(user);
+    QString sql = QStringLiteral("CREATE DATABASE ") + QuoteLiteral(name) + QStringLiteral(" USER ") +
+                  QuoteLiteral(user);
     if (!password.isEmpty())
         sql += QStringLiteral(" PASSWORD ") + QuoteLiteral(password);
     return sql + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL");

@@ -36,8 +36,7 @@ QString StatusText(const ISC_STATUS* status)
 [[noreturn]] void RaiseStatus(const ISC_STATUS* status, const QString& prefix)
 {
     const int code = static_cast<int>(isc_sqlcode(status));
-    throw EDatabaseError(prefix + QStringLiteral(":\n") + StatusText(status), code,
-                         QString::number(status[1]));
+    throw EDatabaseError(prefix + QStringLiteral(":\n") + StatusText(status), code, QString::number(status[1]));
 }
 
 void AppendDpb(QByteArray& dpb, char tag, const QByteArray& value)
@@ -83,8 +82,7 @@ QList<TSchemaScript> TSchema::Scripts() const
     const QDir dir(sqlDir_);
     if (!dir.exists())
         throw Exception(QStringLiteral("Не найдена папка сценариев схемы \"%1\"").arg(sqlDir_) + Z_INFO(kModule));
-    static const QRegularExpression re(QStringLiteral("^(\\d+)_.*\\.sql$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("^(\\d+)_.*\\.sql$"), QRegularExpression::CaseInsensitiveOption);
     std::map<int, TSchemaScript> byNumber;
     for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         const auto m = re.match(file);
@@ -94,13 +92,13 @@ QList<TSchemaScript> TSchema::Scripts() const
         if (byNumber.count(s.number))
             throw Exception(QStringLiteral("Два сценария схемы с номером %1: \"%2\" и \"%3\"")
                                 .arg(s.number)
-                                .arg(byNumber[s.number].fileName, file)
-                            + Z_INFO(kModule));
+                                .arg(byNumber[s.number].fileName, file) +
+                            Z_INFO(kModule));
         byNumber[s.number] = s;
     }
     if (byNumber.empty())
-        throw Exception(QStringLiteral("В папке \"%1\" нет сценариев схемы (NNN_имя.sql)").arg(sqlDir_)
-                        + Z_INFO(kModule));
+        throw Exception(QStringLiteral("В папке \"%1\" нет сценариев схемы (NNN_имя.sql)").arg(sqlDir_) +
+                        Z_INFO(kModule));
     QList<TSchemaScript> list;
     for (auto& [n, s] : byNumber)
         list << s;
@@ -132,8 +130,8 @@ QStringList TSchema::SplitStatements(const QString& script)
             term = m.captured(1);
             return;
         }
-        if (s.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0
-            || s.compare(QStringLiteral("COMMIT WORK"), Qt::CaseInsensitive) == 0)
+        if (s.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0 ||
+            s.compare(QStringLiteral("COMMIT WORK"), Qt::CaseInsensitive) == 0)
             return;
         statements << s;
     };
@@ -194,9 +192,9 @@ void TSchema::CreateEmptyDatabase(const QString& name, const TAdminCredentials& 
         if (QFileInfo::exists(name))
             throw Exception(QStringLiteral("Файл \"%1\" уже существует").arg(name) + Z_INFO(kModule));
     }
-    const QByteArray text =
-        TFirebirdDialect::CreateDatabaseSql(name, TFirebirdDialect::ConnectUserName(admin.user), admin.password)
-            .toUtf8();
+    const QByteArray text = TFirebirdDialect::CreateDatabaseSql(name, TFirebirdDialect::ConnectUserName(admin.user),
+                                                                admin.password)
+                                .toUtf8();
 
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -338,9 +336,9 @@ int TSchema::AddAgent(TDatabase& db, const TNewAgent& agent, bool createServerUs
 {
     TFirebirdDialect::CheckLogin(agent.login);
     if (agent.groupId != 0 && agent.groupId != 1)
-        throw Exception(QStringLiteral("Группа агента должна быть 0 (агенты) или 1 (мастера), а не %1")
-                            .arg(agent.groupId)
-                        + Z_INFO(kModule));
+        throw Exception(
+            QStringLiteral("Группа агента должна быть 0 (агенты) или 1 (мастера), а не %1").arg(agent.groupId) +
+            Z_INFO(kModule));
     const QString login = agent.login.toUpper();
     if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM AGENTS WHERE UPPER(AGENT_LOGIN) = ?"), {login}).toInt() > 0)
         throw Exception(QStringLiteral("Агент с логином \"%1\" уже есть").arg(login) + Z_INFO(kModule));
@@ -349,8 +347,9 @@ int TSchema::AddAgent(TDatabase& db, const TNewAgent& agent, bool createServerUs
     if (createServerUser) {
         if (TFirebirdDialect::UserExists(db, login))
             throw Exception(QStringLiteral("Пользователь сервера \"%1\" уже существует").arg(login) + Z_INFO(kModule));
-        TFirebirdDialect::ExecAdminStatement(db, TFirebirdDialect::CreateUserSql(login, agent.password),
-                                             QStringLiteral("Не удалось создать пользователя сервера \"%1\"").arg(login));
+        TFirebirdDialect::ExecAdminStatement(
+            db, TFirebirdDialect::CreateUserSql(login, agent.password),
+            QStringLiteral("Не удалось создать пользователя сервера \"%1\"").arg(login));
         userCreated = true;
     }
     try {
@@ -358,8 +357,8 @@ int TSchema::AddAgent(TDatabase& db, const TNewAgent& agent, bool createServerUs
         db.Exec(QStringLiteral("INSERT INTO AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID) "
                                "VALUES (0, ?, ?, '*******', ?)"),
                 {agent.name, login, agent.groupId});
-        const int id = db.Scalar(QStringLiteral("SELECT MAX(AGENT_ID) FROM AGENTS WHERE AGENT_LOGIN = ?"), {login})
-                           .toInt();
+        const int id =
+            db.Scalar(QStringLiteral("SELECT MAX(AGENT_ID) FROM AGENTS WHERE AGENT_LOGIN = ?"), {login}).toInt();
         TFirebirdDialect::GrantGroupRoles(db, login, agent.groupId != 0);
         tr.Commit();
         return id;

@@ -31,8 +31,8 @@ void TTableDataSet::SetIndexName(const QString& indexName)
         return;
     const QStringList columns = indexName.isEmpty() ? QStringList() : IndexColumns(indexName);
     if (!indexName.isEmpty() && columns.isEmpty())
-        throw Exception(QStringLiteral("Индекс ") + indexName + QStringLiteral(" не найден в таблице ") +
-                        tableName_ + Z_INFO("DataSet"));
+        throw Exception(QStringLiteral("Индекс ") + indexName + QStringLiteral(" не найден в таблице ") + tableName_ +
+                        Z_INFO("DataSet"));
     indexName_ = indexName;
     orderColumns_ = columns;
     if (!Active())
@@ -136,9 +136,9 @@ void TTableDataSet::ApplyOne(const TPending& p)
 {
     TRowData& row = *p.row;
     TRowChange ch;
-    ch.Kind = p.deleted ? TRowChange::TKind::Delete
-                        : (row.status == TUpdateStatus::Inserted ? TRowChange::TKind::Insert
-                                                                 : TRowChange::TKind::Modify);
+    ch.Kind = p.deleted
+                  ? TRowChange::TKind::Delete
+                  : (row.status == TUpdateStatus::Inserted ? TRowChange::TKind::Insert : TRowChange::TKind::Modify);
     QStringList dataFields;
     for (int f = 0; f < FieldCount(); ++f) {
         const TFieldDef& def = Field(f);
@@ -244,9 +244,9 @@ void TTableDataSet::ApplyUpdates()
     TDatabase& db = *Database();
     auto dropApplied = [this]() {
         auto& d = DeletedRows();
-        d.erase(std::remove_if(d.begin(), d.end(),
-                               [](const TRowData& r) { return r.status == TUpdateStatus::Unmodified; }),
-                d.end());
+        d.erase(
+            std::remove_if(d.begin(), d.end(), [](const TRowData& r) { return r.status == TUpdateStatus::Unmodified; }),
+            d.end());
     };
 
     // Stores pending[from, to) in one transaction. On an error it is rolled back and the rows

@@ -11,8 +11,14 @@ namespace zalogar {
 bool IsIntegralType(int typeId);
 // Integer or floating-point types.
 bool IsNumberType(int typeId);
-inline bool IsIntegral(const QVariant& v) { return IsIntegralType(v.typeId()); }
-inline bool IsNumber(const QVariant& v) { return IsNumberType(v.typeId()); }
+inline bool IsIntegral(const QVariant& v)
+{
+    return IsIntegralType(v.typeId());
+}
+inline bool IsNumber(const QVariant& v)
+{
+    return IsNumberType(v.typeId());
+}
 
 // Equality as a look-up or a locate needs it: empty equals empty, numbers by value whatever
 // their C++ type (a number and a text that reads as the same number are equal), anything

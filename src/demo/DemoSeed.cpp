@@ -34,7 +34,11 @@ public:
     explicit TRandom(unsigned seed) : gen_(seed) {}
     int Range(int lo, int hi) { return lo + static_cast<int>(gen_() % static_cast<std::uint32_t>(hi - lo + 1)); }
     bool Chance(int percent) { return Range(0, 99) < percent; }
-    template <typename T, std::size_t N> const T& Pick(const T (&items)[N]) { return items[Range(0, N - 1)]; }
+    template <typename T, std::size_t N>
+    const T& Pick(const T (&items)[N])
+    {
+        return items[Range(0, N - 1)];
+    }
 
 private:
     std::mt19937 gen_;
@@ -47,37 +51,47 @@ struct TNamePair
 };
 
 const TNamePair kSurnames[] = {
-    {"Иванов", "Иванова"},     {"Петров", "Петрова"},       {"Сидоров", "Сидорова"},
-    {"Смирнов", "Смирнова"},   {"Кузнецов", "Кузнецова"},   {"Попов", "Попова"},
-    {"Васильев", "Васильева"}, {"Соколов", "Соколова"},     {"Михайлов", "Михайлова"},
-    {"Новиков", "Новикова"},   {"Фёдоров", "Фёдорова"},     {"Морозов", "Морозова"},
-    {"Волков", "Волкова"},     {"Алексеев", "Алексеева"},   {"Лебедев", "Лебедева"},
-    {"Семёнов", "Семёнова"},   {"Егоров", "Егорова"},       {"Павлов", "Павлова"},
-    {"Козлов", "Козлова"},     {"Степанов", "Степанова"},   {"Николаев", "Николаева"},
-    {"Орлов", "Орлова"},       {"Андреев", "Андреева"},     {"Макаров", "Макарова"},
-    {"Никитин", "Никитина"},   {"Захаров", "Захарова"},     {"Зайцев", "Зайцева"},
-    {"Соловьёв", "Соловьёва"}, {"Борисов", "Борисова"},     {"Яковлев", "Яковлева"},
-    {"Григорьев", "Григорьева"}, {"Романов", "Романова"},   {"Воробьёв", "Воробьёва"},
-    {"Сергеев", "Сергеева"},   {"Кузьмин", "Кузьмина"},     {"Фролов", "Фролова"},
-    {"Александров", "Александрова"}, {"Дмитриев", "Дмитриева"}, {"Королёв", "Королёва"},
-    {"Гусев", "Гусева"},       {"Киселёв", "Киселёва"},     {"Ильин", "Ильина"},
-    {"Максимов", "Максимова"}, {"Поляков", "Полякова"},     {"Сорокин", "Сорокина"},
-    {"Виноградов", "Виноградова"}, {"Ковалёв", "Ковалёва"}, {"Белов", "Белова"},
-    {"Медведев", "Медведева"}, {"Антонов", "Антонова"},     {"Тарасов", "Тарасова"},
-    {"Жуков", "Жукова"},       {"Баранов", "Баранова"},     {"Филиппов", "Филиппова"},
-    {"Комаров", "Комарова"},   {"Давыдов", "Давыдова"},     {"Беляев", "Беляева"},
-    {"Герасимов", "Герасимова"}, {"Богданов", "Богданова"}, {"Осипов", "Осипова"},
+    {"Иванов", "Иванова"},           {"Петров", "Петрова"},
+    {"Сидоров", "Сидорова"},         {"Смирнов", "Смирнова"},
+    {"Кузнецов", "Кузнецова"},       {"Попов", "Попова"},
+    {"Васильев", "Васильева"},       {"Соколов", "Соколова"},
+    {"Михайлов", "Михайлова"},       {"Новиков", "Новикова"},
+    {"Фёдоров", "Фёдорова"},         {"Морозов", "Морозова"},
+    {"Волков", "Волкова"},           {"Алексеев", "Алексеева"},
+    {"Лебедев", "Лебедева"},         {"Семёнов", "Семёнова"},
+    {"Егоров", "Егорова"},           {"Павлов", "Павлова"},
+    {"Козлов", "Козлова"},           {"Степанов", "Степанова"},
+    {"Николаев", "Николаева"},       {"Орлов", "Орлова"},
+    {"Андреев", "Андреева"},         {"Макаров", "Макарова"},
+    {"Никитин", "Никитина"},         {"Захаров", "Захарова"},
+    {"Зайцев", "Зайцева"},           {"Соловьёв", "Соловьёва"},
+    {"Борисов", "Борисова"},         {"Яковлев", "Яковлева"},
+    {"Григорьев", "Григорьева"},     {"Романов", "Романова"},
+    {"Воробьёв", "Воробьёва"},       {"Сергеев", "Сергеева"},
+    {"Кузьмин", "Кузьмина"},         {"Фролов", "Фролова"},
+    {"Александров", "Александрова"}, {"Дмитриев", "Дмитриева"},
+    {"Королёв", "Королёва"},         {"Гусев", "Гусева"},
+    {"Киселёв", "Киселёва"},         {"Ильин", "Ильина"},
+    {"Максимов", "Максимова"},       {"Поляков", "Полякова"},
+    {"Сорокин", "Сорокина"},         {"Виноградов", "Виноградова"},
+    {"Ковалёв", "Ковалёва"},         {"Белов", "Белова"},
+    {"Медведев", "Медведева"},       {"Антонов", "Антонова"},
+    {"Тарасов", "Тарасова"},         {"Жуков", "Жукова"},
+    {"Баранов", "Баранова"},         {"Филиппов", "Филиппова"},
+    {"Комаров", "Комарова"},         {"Давыдов", "Давыдова"},
+    {"Беляев", "Беляева"},           {"Герасимов", "Герасимова"},
+    {"Богданов", "Богданова"},       {"Осипов", "Осипова"},
 };
-const char* const kMaleNames[] = {"Александр", "Сергей", "Дмитрий", "Андрей", "Алексей", "Иван",
-                                  "Михаил", "Николай", "Владимир", "Евгений", "Павел", "Юрий",
-                                  "Олег", "Виктор", "Игорь", "Максим", "Роман", "Артём",
-                                  "Константин", "Борис", "Григорий", "Степан", "Фёдор", "Василий"};
-const char* const kFemaleNames[] = {"Елена", "Ольга", "Наталья", "Татьяна", "Ирина", "Светлана",
-                                    "Анна", "Мария", "Екатерина", "Юлия", "Галина", "Людмила",
-                                    "Марина", "Надежда", "Валентина", "Вера", "Дарья", "Ксения",
-                                    "Любовь", "Алла", "Зоя", "Нина", "Лариса", "Жанна"};
+const char* const kMaleNames[] = {"Александр",  "Сергей",  "Дмитрий",  "Андрей",  "Алексей", "Иван",
+                                  "Михаил",     "Николай", "Владимир", "Евгений", "Павел",   "Юрий",
+                                  "Олег",       "Виктор",  "Игорь",    "Максим",  "Роман",   "Артём",
+                                  "Константин", "Борис",   "Григорий", "Степан",  "Фёдор",   "Василий"};
+const char* const kFemaleNames[] = {"Елена",  "Ольга",   "Наталья",   "Татьяна", "Ирина",  "Светлана",
+                                    "Анна",   "Мария",   "Екатерина", "Юлия",    "Галина", "Людмила",
+                                    "Марина", "Надежда", "Валентина", "Вера",    "Дарья",  "Ксения",
+                                    "Любовь", "Алла",    "Зоя",       "Нина",    "Лариса", "Жанна"};
 const TNamePair kPatronymics[] = {
-    {"Александрович", "Александровна"}, {"Сергеевич", "Сергеевна"}, {"Дмитриевич", "Дмитриевна"},
+    {"Александрович", "Александровна"}, {"Сергеевич", "Сергеевна"},   {"Дмитриевич", "Дмитриевна"},
     {"Андреевич", "Андреевна"},         {"Алексеевич", "Алексеевна"}, {"Иванович", "Ивановна"},
     {"Михайлович", "Михайловна"},       {"Николаевич", "Николаевна"}, {"Владимирович", "Владимировна"},
     {"Евгеньевич", "Евгеньевна"},       {"Павлович", "Павловна"},     {"Юрьевич", "Юрьевна"},
@@ -85,14 +99,13 @@ const TNamePair kPatronymics[] = {
     {"Петрович", "Петровна"},           {"Борисович", "Борисовна"},   {"Григорьевич", "Григорьевна"},
     {"Васильевич", "Васильевна"},       {"Фёдорович", "Фёдоровна"},
 };
-const char* const kCities[] = {"г. Тверь", "г. Тверь", "г. Тверь", "г. Торжок", "г. Конаково",
-                               "г. Кимры", "пос. Эммаус", "г. Ржев"};
-const char* const kStreets[] = {"ул. Ленина", "ул. Советская", "пр-т Победы", "ул. Гагарина",
-                                "ул. Мира", "ул. Пушкина", "ул. Лермонтова", "Московское ш.",
-                                "ул. Садовая", "ул. Школьная", "ул. Центральная", "наб. Волги",
-                                "ул. Горького", "ул. Кирова", "ул. Чехова", "пер. Трудовой",
-                                "ул. Новая", "ул. Молодёжная", "б-р Цанова", "ул. Вагжанова",
-                                "ул. Маршала Конева", "Смоленский пер.", "ул. Склизкова", "ул. Озёрная"};
+const char* const kCities[] = {"г. Тверь",    "г. Тверь", "г. Тверь",    "г. Торжок",
+                               "г. Конаково", "г. Кимры", "пос. Эммаус", "г. Ржев"};
+const char* const kStreets[] = {
+    "ул. Ленина",     "ул. Советская", "пр-т Победы",        "ул. Гагарина",    "ул. Мира",        "ул. Пушкина",
+    "ул. Лермонтова", "Московское ш.", "ул. Садовая",        "ул. Школьная",    "ул. Центральная", "наб. Волги",
+    "ул. Горького",   "ул. Кирова",    "ул. Чехова",         "пер. Трудовой",   "ул. Новая",       "ул. Молодёжная",
+    "б-р Цанова",     "ул. Вагжанова", "ул. Маршала Конева", "Смоленский пер.", "ул. Склизкова",   "ул. Озёрная"};
 // What a pledge is decides where it is kept: valuables in the safes and the vault, electronics on
 // the shelves of the store room or in the shop window, tools in the tool store.
 enum class TKind { Valuables, Electronics, Tools };
@@ -102,26 +115,47 @@ struct TSubjectSeed
     TKind kind;
 };
 const TSubjectSeed kSubjects[] = {
-    {"Кольцо золотое 585 пробы", TKind::Valuables},        {"Цепь золотая 585 пробы", TKind::Valuables},
-    {"Серьги золотые с фианитами", TKind::Valuables},      {"Браслет золотой 585 пробы", TKind::Valuables},
-    {"Кулон золотой", TKind::Valuables},                   {"Обручальное кольцо 583 пробы", TKind::Valuables},
-    {"Часы наручные «Ракета»", TKind::Valuables},          {"Часы Casio Edifice", TKind::Valuables},
-    {"Смартфон Samsung Galaxy A52", TKind::Electronics},   {"Смартфон Xiaomi Redmi Note 11", TKind::Electronics},
-    {"Смартфон Apple iPhone 11", TKind::Electronics},      {"Ноутбук Lenovo IdeaPad 3", TKind::Electronics},
-    {"Ноутбук HP 250 G8", TKind::Electronics},             {"Планшет Huawei MatePad", TKind::Electronics},
-    {"Телевизор LG 43\"", TKind::Electronics},             {"Фотоаппарат Canon EOS 2000D", TKind::Electronics},
-    {"Перфоратор Bosch GBH 2-26", TKind::Tools},           {"Шуруповёрт Makita", TKind::Tools},
-    {"Бензопила Stihl MS 180", TKind::Tools},              {"Игровая приставка Sony PlayStation 4", TKind::Electronics},
-    {"Гитара акустическая Yamaha", TKind::Electronics},    {"Столовое серебро, 6 ложек", TKind::Valuables},
-    {"Монета серебряная «Георгий Победоносец»", TKind::Valuables}, {"Печатка золотая мужская", TKind::Valuables},
+    {"Кольцо золотое 585 пробы", TKind::Valuables},
+    {"Цепь золотая 585 пробы", TKind::Valuables},
+    {"Серьги золотые с фианитами", TKind::Valuables},
+    {"Браслет золотой 585 пробы", TKind::Valuables},
+    {"Кулон золотой", TKind::Valuables},
+    {"Обручальное кольцо 583 пробы", TKind::Valuables},
+    {"Часы наручные «Ракета»", TKind::Valuables},
+    {"Часы Casio Edifice", TKind::Valuables},
+    {"Смартфон Samsung Galaxy A52", TKind::Electronics},
+    {"Смартфон Xiaomi Redmi Note 11", TKind::Electronics},
+    {"Смартфон Apple iPhone 11", TKind::Electronics},
+    {"Ноутбук Lenovo IdeaPad 3", TKind::Electronics},
+    {"Ноутбук HP 250 G8", TKind::Electronics},
+    {"Планшет Huawei MatePad", TKind::Electronics},
+    {"Телевизор LG 43\"", TKind::Electronics},
+    {"Фотоаппарат Canon EOS 2000D", TKind::Electronics},
+    {"Перфоратор Bosch GBH 2-26", TKind::Tools},
+    {"Шуруповёрт Makita", TKind::Tools},
+    {"Бензопила Stihl MS 180", TKind::Tools},
+    {"Игровая приставка Sony PlayStation 4", TKind::Electronics},
+    {"Гитара акустическая Yamaha", TKind::Electronics},
+    {"Столовое серебро, 6 ложек", TKind::Valuables},
+    {"Монета серебряная «Георгий Победоносец»", TKind::Valuables},
+    {"Печатка золотая мужская", TKind::Valuables},
 };
-const char* const kOpNotes[] = {"", "", "", "", "", "", "Оплата наличными", "Продление",
-                                "Оплата за месяц", "Частичное погашение", "Доплата"};
-const char* const kContractNotes[] = {"", "", "", "", "", "", "", "Постоянный клиент",
-                                      "Паспорт сверен", "Со слов клиента: выкупит в срок",
-                                      "Повреждена застёжка", "Без коробки и документов"};
-const char* const kPlaces[] = {"Сейф №1", "Сейф №2", "Сейф №3", "Склад техники", "Витрина",
-                               "Хранилище ювелирных изделий", "Склад инструмента"};
+const char* const kOpNotes[] = {
+    "", "", "", "", "", "", "Оплата наличными", "Продление", "Оплата за месяц", "Частичное погашение", "Доплата"};
+const char* const kContractNotes[] = {"",
+                                      "",
+                                      "",
+                                      "",
+                                      "",
+                                      "",
+                                      "",
+                                      "Постоянный клиент",
+                                      "Паспорт сверен",
+                                      "Со слов клиента: выкупит в срок",
+                                      "Повреждена застёжка",
+                                      "Без коробки и документов"};
+const char* const kPlaces[] = {
+    "Сейф №1", "Сейф №2", "Сейф №3", "Склад техники", "Витрина", "Хранилище ювелирных изделий", "Склад инструмента"};
 // Indexes into kPlaces for each kind of pledge.
 const int kValuablesPlaces[] = {0, 1, 2, 5};
 const int kElectronicsPlaces[] = {3, 3, 3, 4};
@@ -134,9 +168,9 @@ struct TAgentSeed
     int group;
 };
 const TAgentSeed kAgents[] = {
-    {"Петрова Анна Сергеевна", "APETROVA", 0},     {"Козлов Игорь Викторович", "IKOZLOV", 0},
-    {"Смирнова Ольга Павловна", "OSMIRNOVA", 0},   {"Фролов Денис Андреевич", "DFROLOV", 0},
-    {"Егорова Марина Юрьевна", "MEGOROVA", 0},     {"Белов Артём Олегович", "ABELOV", 0},
+    {"Петрова Анна Сергеевна", "APETROVA", 0},      {"Козлов Игорь Викторович", "IKOZLOV", 0},
+    {"Смирнова Ольга Павловна", "OSMIRNOVA", 0},    {"Фролов Денис Андреевич", "DFROLOV", 0},
+    {"Егорова Марина Юрьевна", "MEGOROVA", 0},      {"Белов Артём Олегович", "ABELOV", 0},
     {"Кузнецова Дарья Игоревна", "DKUZNETSOVA", 0}, {"Орлов Сергей Николаевич", "SORLOV", 1},
     {"Никитина Галина Петровна", "GNIKITINA", 1},
 };
@@ -360,8 +394,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     if (existing > 0)
         throw Exception(QStringLiteral("В базе уже есть договоры (%1); демонстрационные данные "
                                        "записываются только в базу без договоров")
-                            .arg(existing)
-                        + Z_INFO(kModule));
+                            .arg(existing) +
+                        Z_INFO(kModule));
 
     QElapsedTimer timer;
     timer.start();
@@ -423,12 +457,12 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             const bool male = rnd.Chance(55);
             const TNamePair& sur = rnd.Pick(kSurnames);
             const TNamePair& pat = rnd.Pick(kPatronymics);
-            const QString name = QString::fromUtf8(male ? sur.male : sur.female) + QLatin1Char(' ')
-                                 + QString::fromUtf8(male ? rnd.Pick(kMaleNames) : rnd.Pick(kFemaleNames))
-                                 + QLatin1Char(' ') + QString::fromUtf8(male ? pat.male : pat.female);
-            QString address = QString::fromUtf8(rnd.Pick(kCities)) + QStringLiteral(", ")
-                              + QString::fromUtf8(rnd.Pick(kStreets)) + QStringLiteral(", д. ")
-                              + QString::number(rnd.Range(1, 120));
+            const QString name = QString::fromUtf8(male ? sur.male : sur.female) + QLatin1Char(' ') +
+                                 QString::fromUtf8(male ? rnd.Pick(kMaleNames) : rnd.Pick(kFemaleNames)) +
+                                 QLatin1Char(' ') + QString::fromUtf8(male ? pat.male : pat.female);
+            QString address = QString::fromUtf8(rnd.Pick(kCities)) + QStringLiteral(", ") +
+                              QString::fromUtf8(rnd.Pick(kStreets)) + QStringLiteral(", д. ") +
+                              QString::number(rnd.Range(1, 120));
             if (rnd.Chance(75))
                 address += QStringLiteral(", кв. ") + QString::number(rnd.Range(1, 240));
             if (seen.contains(name + QLatin1Char('|') + address))
@@ -439,17 +473,20 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
                                       .arg(rnd.Range(100, 999))
                                       .arg(rnd.Range(0, 99), 2, 10, QLatin1Char('0'))
                                       .arg(rnd.Range(0, 99), 2, 10, QLatin1Char('0'));
-            const QVariant info = rnd.Chance(10) ? QVariant(QStringLiteral("Паспорт 28 %1 %2")
-                                                                .arg(rnd.Range(10, 24))
-                                                                .arg(rnd.Range(100000, 999999)))
-                                                 : QVariant(QMetaType(QMetaType::QString));
-            ins.Run({id, name, address, rnd.Chance(85) ? QVariant(phone) : QVariant(QMetaType(QMetaType::QString)),
-                     info});
+            const QVariant info =
+                rnd.Chance(10)
+                    ? QVariant(QStringLiteral("Паспорт 28 %1 %2").arg(rnd.Range(10, 24)).arg(rnd.Range(100000, 999999)))
+                    : QVariant(QMetaType(QMetaType::QString));
+            ins.Run(
+                {id, name, address, rnd.Chance(85) ? QVariant(phone) : QVariant(QMetaType(QMetaType::QString)), info});
             clientIds.push_back(static_cast<int>(id++));
         }
         r.clients = n;
     }
-    say(QStringLiteral("Клиентов: %1, агентов: %2, мест хранения: %3").arg(r.clients).arg(agentIds.size()).arg(r.places));
+    say(QStringLiteral("Клиентов: %1, агентов: %2, мест хранения: %3")
+            .arg(r.clients)
+            .arg(agentIds.size())
+            .arg(r.places));
 
     // Contracts ----------------------------------------------------------------------------
     const QDate first = o.endDate.addYears(-o.years);
@@ -464,17 +501,19 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
                                                 "NOTE, CONTRACT_CLOSE, CONTRACT_NUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     TPrepared insContract(db, QStringLiteral("INSERT INTO CONTRACTS") + contractCols);
     TPrepared insPContract(db, QStringLiteral("INSERT INTO PENALTY_CONTRACTS") + contractCols);
-    TPrepared insDeposit(db, QStringLiteral("INSERT INTO DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, "
-                                            "SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    TPrepared insDeposit(db,
+                         QStringLiteral("INSERT INTO DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, "
+                                        "SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     TPrepared insPDeposit(db, QStringLiteral("INSERT INTO PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, "
                                              "DOLLAR_PRICE, SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE, "
                                              "PENALTY_PERC) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     TPrepared insOp(db, QStringLiteral("INSERT INTO OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
                                        "OP_PERC_SUM, OP_INFO, OP_DATE) VALUES (0, ?, ?, ?, ?, ?, ?, ?)"));
-    TPrepared insPOp(db, QStringLiteral("INSERT INTO PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
-                                        "OP_PERC_SUM, OP_PENALTY_SUM, OP_INFO, OP_DATE) "
-                                        "VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    TPrepared insPOp(db,
+                     QStringLiteral("INSERT INTO PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
+                                    "OP_PERC_SUM, OP_PENALTY_SUM, OP_INFO, OP_DATE) "
+                                    "VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?)"));
     TPrepared insToSale(db, QStringLiteral("INSERT INTO TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_INFO) "
                                            "VALUES (?, ?, ?, ?)"));
     TPrepared insSale(db, QStringLiteral("INSERT INTO SALES (CONTRACT_ID, AGENT_ID, SALE_SUM, SALE_PERC1, SALE_PERC2, "
@@ -493,8 +532,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         auto anyAgent = [&]() { return agentIds[rnd.Range(0, static_cast<int>(agentIds.size()) - 1)]; };
 
         const qint64 loan = static_cast<qint64>(rnd.Range(5, 500)) * 10000; // 500..50 000 у.е.
-        const int perc = rnd.Range(4, 12) * 100;                              // 4..12 % a month, whole
-        const int penaltyPerc = rnd.Range(1, 5) * 10;                         // 0,1..0,5 % a day
+        const int perc = rnd.Range(4, 12) * 100;                            // 4..12 % a month, whole
+        const int penaltyPerc = rnd.Range(1, 5) * 10;                       // 0,1..0,5 % a day
         const qint64 price = loan * rnd.Range(130, 200) / 100 / 100 * 100;
         const int dollar = rnd.Range(2800, 9800);
         const int offFlag = rnd.Chance(85) ? 1 : 0;
@@ -604,8 +643,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             ++r.contracts;
         }
         if (listed) {
-            insToSale.Run({contractId, anyAgent(), price * 9 / 10 / 100 * 100,
-                           TextOrNull(rnd.Chance(30) ? "Торг уместен" : "")});
+            insToSale.Run(
+                {contractId, anyAgent(), price * 9 / 10 / 100 * 100, TextOrNull(rnd.Chance(30) ? "Торг уместен" : "")});
             ++r.listed;
         }
         if (sold) {
@@ -616,7 +655,10 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         if (state == 1)
             ++r.closed;
         if ((k + 1) % 10000 == 0)
-            say(QStringLiteral("Договоров: %1 из %2, %3 с").arg(k + 1).arg(o.contracts).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+            say(QStringLiteral("Договоров: %1 из %2, %3 с")
+                    .arg(k + 1)
+                    .arg(o.contracts)
+                    .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     }
 
     say(QStringLiteral("Фиксация транзакции..."));

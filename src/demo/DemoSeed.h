@@ -19,11 +19,11 @@ class TDatabase;
 
 struct TDemoSeedOptions
 {
-    int contracts = 1000;                     // of both variants together
-    QDate endDate = QDate::currentDate();     // the last day of the demo history
-    int years = 5;                            // how far back the first contracts go
+    int contracts = 1000;                 // of both variants together
+    QDate endDate = QDate::currentDate(); // the last day of the demo history
+    int years = 5;                        // how far back the first contracts go
     unsigned seed = 20240501;
-    int penaltyPercent = 30;                  // share of second-variant contracts
+    int penaltyPercent = 30; // share of second-variant contracts
 };
 
 struct TDemoSeedResult

@@ -139,7 +139,8 @@ const OpItemMap& TContracts::CalcOpItems(const QDate& from, const QDate& to, int
     opItems_.clear();
     const calc::ContractTerms terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id, to);
-    opItems_ = Calculate(id, [&] { return Calculator().CalcOpItems(terms, ops, DayOf(from), DayOf(to), boundariesOnly); });
+    opItems_ = Calculate(id,
+                         [&] { return Calculator().CalcOpItems(terms, ops, DayOf(from), DayOf(to), boundariesOnly); });
     return opItems_;
 }
 
@@ -149,7 +150,8 @@ TwoSums TContracts::GetDebt(const QDate& date, int id, bool fillOpDebts)
         opDebts_.clear();
     const calc::ContractTerms terms = LoadTerms(id);
     const std::vector<calc::Operation> ops = LoadOperations(id, date);
-    return Calculate(id, [&] { return Calculator().GetDebt(terms, ops, DayOf(date), fillOpDebts ? &opDebts_ : nullptr); });
+    return Calculate(id,
+                     [&] { return Calculator().GetDebt(terms, ops, DayOf(date), fillOpDebts ? &opDebts_ : nullptr); });
 }
 
 TwoSums TContracts::CalcSaleInterest(const QDate& date, int id, int rate1, int rate2)
@@ -172,8 +174,7 @@ TwoSums TContracts::GetSaleDebt(int id)
     QDate close = DateFromValue(contract->GetValue(col::kContractClose));
     if (!close.isValid())
         close = ZeroDate();
-    return CalcSaleInterest(close, id, sale.GetValue(col::kSalePerc1).toInt(),
-                            sale.GetValue(col::kSalePerc2).toInt());
+    return CalcSaleInterest(close, id, sale.GetValue(col::kSalePerc1).toInt(), sale.GetValue(col::kSalePerc2).toInt());
 }
 
 std::map<int, TwoSums> TContracts::GetSaleDebts(const QDate& from, const QDate& to)
@@ -214,7 +215,8 @@ void TContracts::ForEachContract(
     {
         QString sql = QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM, D.DEPOSIT_PERC, ") +
                       PenaltyPercColumn(QStringLiteral("D.")) + QStringLiteral(" from ") + ContractsTable() +
-                      QStringLiteral(" C left join ") + DepositsTable() + QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID");
+                      QStringLiteral(" C left join ") + DepositsTable() +
+                      QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID");
         if (!contractCondition.isEmpty())
             sql += QStringLiteral(" where ") + contractCondition;
         QSqlQuery q = db->Exec(sql + QStringLiteral(" order by C.CONTRACT_ID"), contractBinds);
@@ -225,12 +227,12 @@ void TContracts::ForEachContract(
 
     TOperationRows ops;
     if (!contracts.empty()) {
-        const QString rest =
-            operationsCondition.isEmpty()
-                ? QStringLiteral(" where O.DEPOSIT_ID is not null and O.OP_DATE is not null")
-                : QStringLiteral(" join ") + ContractsTable() +
-                      QStringLiteral(" C on C.CONTRACT_ID = O.DEPOSIT_ID where O.OP_DATE is not null and (") +
-                      operationsCondition + QLatin1Char(')');
+        const QString rest = operationsCondition.isEmpty()
+                                 ? QStringLiteral(" where O.DEPOSIT_ID is not null and O.OP_DATE is not null")
+                                 : QStringLiteral(" join ") + ContractsTable() +
+                                       QStringLiteral(
+                                           " C on C.CONTRACT_ID = O.DEPOSIT_ID where O.OP_DATE is not null and (") +
+                                       operationsCondition + QLatin1Char(')');
         ops.Read(*db, OperationsTable(), PenaltySumColumn(), rest, operationsBinds, through);
     }
     if (tr)
@@ -265,8 +267,9 @@ std::vector<TContracts::TSoldContract> TContracts::SoldContracts(const QDate& fr
         QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_CLOSE, S.SALE_SUM, S.SALE_PERC1, "
                                               "S.SALE_PERC2, C.CONTRACT_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM, "
                                               "D.DEPOSIT_PERC, ") +
-                                   PenaltyPercColumn(QStringLiteral("D.")) + QStringLiteral(", D.OFF_FLAG from SALES S") +
-                                   soldJoin + QStringLiteral("S.CONTRACT_ID left join ") + DepositsTable() +
+                                   PenaltyPercColumn(QStringLiteral("D.")) +
+                                   QStringLiteral(", D.OFF_FLAG from SALES S") + soldJoin +
+                                   QStringLiteral("S.CONTRACT_ID left join ") + DepositsTable() +
                                    QStringLiteral(" D on D.CONTRACT_ID = C.CONTRACT_ID") + soldWhere +
                                    QStringLiteral(" order by C.CONTRACT_ID"),
                                {from, to});
@@ -286,8 +289,8 @@ std::vector<TContracts::TSoldContract> TContracts::SoldContracts(const QDate& fr
 
     TOperationRows ops;
     ops.Read(*db, OperationsTable(), PenaltySumColumn(),
-             QStringLiteral(" join SALES S on S.CONTRACT_ID = O.DEPOSIT_ID") + soldJoin + QStringLiteral("O.DEPOSIT_ID") +
-                 soldWhere + QStringLiteral(" and O.OP_DATE is not null"),
+             QStringLiteral(" join SALES S on S.CONTRACT_ID = O.DEPOSIT_ID") + soldJoin +
+                 QStringLiteral("O.DEPOSIT_ID") + soldWhere + QStringLiteral(" and O.OP_DATE is not null"),
              {from, to}, QDate());
     if (tr)
         tr->Commit();

@@ -7,26 +7,24 @@ namespace zalogar {
 namespace {
 
 const QStringList kContractColumns = {
-    col::kContractNum,   col::kContractId,    col::kClientName,
-    col::kAgentName,     col::kContractDate,  col::kContractClose,
-    col::kDepositSubj,   col::kSubjectPrice,  col::kDepositSum,
-    col::kDepositPerc,   col::kDepositPlace,  col::kDollarPrice,
-    col::kContractState, col::kOffFlag,       col::kContractNote,
+    col::kContractNum,   col::kContractId,  col::kClientName,    col::kAgentName,  col::kContractDate,
+    col::kContractClose, col::kDepositSubj, col::kSubjectPrice,  col::kDepositSum, col::kDepositPerc,
+    col::kDepositPlace,  col::kDollarPrice, col::kContractState, col::kOffFlag,    col::kContractNote,
 };
 
 const QStringList kOperationColumns = {
-    col::kOpId,  col::kAgentId,    col::kDepositId,
-    col::kClientId, col::kOpSum, col::kOpPercSum,
-    col::kOpInfo, col::kOpDate,
+    col::kOpId,  col::kAgentId,   col::kDepositId, col::kClientId,
+    col::kOpSum, col::kOpPercSum, col::kOpInfo,    col::kOpDate,
 };
 
 const QStringList kSaleColumns = {
-    col::kAgentId,   col::kContractId, col::kSaleSum,
-    col::kSalePerc1, col::kSalePerc2,  col::kSaleInfo,
+    col::kAgentId, col::kContractId, col::kSaleSum, col::kSalePerc1, col::kSalePerc2, col::kSaleInfo,
 };
 
 const QStringList kToSaleColumns = {
-    col::kAgentId, col::kContractId, col::kToSaleSum,
+    col::kAgentId,
+    col::kContractId,
+    col::kToSaleSum,
     col::kToSaleInfo,
 };
 
@@ -44,10 +42,7 @@ TContractInfo::TContractInfo(const QString& table, const QStringList& columns, c
 {
 }
 
-TOperationInfo::TOperationInfo()
-    : TOperationInfo(QStringLiteral("OPERATIONS"), kOperationColumns, "TOperationInfo")
-{
-}
+TOperationInfo::TOperationInfo() : TOperationInfo(QStringLiteral("OPERATIONS"), kOperationColumns, "TOperationInfo") {}
 
 TOperationInfo::TOperationInfo(TDatabase* db) : TOperationInfo()
 {
@@ -59,17 +54,14 @@ TOperationInfo::TOperationInfo(const QString& table, const QStringList& columns,
 {
 }
 
-TSaleInfo::TSaleInfo() : TIndexedRecord(QStringLiteral("SALES"), col::kContractId, kSaleColumns, "TSaleInfo")
-{
-}
+TSaleInfo::TSaleInfo() : TIndexedRecord(QStringLiteral("SALES"), col::kContractId, kSaleColumns, "TSaleInfo") {}
 
 TSaleInfo::TSaleInfo(TDatabase* db) : TSaleInfo()
 {
     SetDatabase(db);
 }
 
-TToSaleInfo::TToSaleInfo()
-    : TIndexedRecord(QStringLiteral("TOSALE"), col::kContractId, kToSaleColumns, "TToSaleInfo")
+TToSaleInfo::TToSaleInfo() : TIndexedRecord(QStringLiteral("TOSALE"), col::kContractId, kToSaleColumns, "TToSaleInfo")
 {
 }
 

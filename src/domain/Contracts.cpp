@@ -105,8 +105,9 @@ QString TContracts::ListSelectPart() const
 {
     // The variant's penalty rate is shown after the deposit's own rate.
     const QString& penalty = variant_.penaltyPercColumn;
-    const QString extra =
-        penalty.isEmpty() ? QString() : QStringLiteral("D.") + penalty + QStringLiteral(" AS ") + penalty + QStringLiteral(", ");
+    const QString extra = penalty.isEmpty() ? QString()
+                                            : QStringLiteral("D.") + penalty + QStringLiteral(" AS ") + penalty +
+                                                  QStringLiteral(", ");
     return QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_NUM, CL.CLIENT_NAME, A.AGENT_NAME, C.CONTRACT_DATE, "
                           "C.CONTRACT_CLOSE, CS.STATE_NAME, C.NOTE, D.DEPOSIT_SUBJ, "
                           "D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, ") +
@@ -248,8 +249,8 @@ QString TContracts::ClientNameById(int id)
 
 int TContracts::NextId()
 {
-    const QVariant next =
-        Database()->Scalar(QStringLiteral("select max(CONTRACT_ID)+1 AS NEXT_ID from ") + ContractsTable());
+    const QVariant next = Database()->Scalar(QStringLiteral("select max(CONTRACT_ID)+1 AS NEXT_ID from ") +
+                                             ContractsTable());
     return next.isValid() && !next.isNull() ? next.toInt() : 0;
 }
 
@@ -275,9 +276,12 @@ std::vector<std::pair<QString, QVariant>> TContracts::DepositValues(TDBRecord& i
         return BindColumnValue(*Database(), DepositsTable(), column, info.GetValue(column));
     };
     std::vector<std::pair<QString, QVariant>> values = {
-        {col::kDepositSum, v(col::kDepositSum)},     {col::kDepositPerc, v(col::kDepositPerc)},
-        {col::kDollarPrice, v(col::kDollarPrice)},   {col::kSubjectPrice, v(col::kSubjectPrice)},
-        {col::kDepositSubj, v(col::kDepositSubj)},   {col::kOffFlag, v(col::kOffFlag)},
+        {col::kDepositSum, v(col::kDepositSum)},
+        {col::kDepositPerc, v(col::kDepositPerc)},
+        {col::kDollarPrice, v(col::kDollarPrice)},
+        {col::kSubjectPrice, v(col::kSubjectPrice)},
+        {col::kDepositSubj, v(col::kDepositSubj)},
+        {col::kOffFlag, v(col::kOffFlag)},
         {col::kDepositPlace, placeId},
     };
     const QString& penalty = variant_.penaltyPercColumn;
@@ -351,8 +355,9 @@ void TContracts::Save(TDBRecord* info, bool isUpdate)
 TContractStamp TContracts::Stamp(int id)
 {
     TContractStamp stamp;
-    const QVariant state = Database()->Scalar(
-        QStringLiteral("select CONTRACT_STATE from ") + ContractsTable() + QStringLiteral(" where CONTRACT_ID = ?"), {id});
+    const QVariant state = Database()->Scalar(QStringLiteral("select CONTRACT_STATE from ") + ContractsTable() +
+                                                  QStringLiteral(" where CONTRACT_ID = ?"),
+                                              {id});
     if (!state.isValid())
         return stamp;
     stamp.state = state.toInt();

@@ -160,8 +160,7 @@ public:
     // at least those contracts (a cheaper, wider condition reads more rows, never fewer).
     // `binds` fill the "?" of each condition in turn.
     void ForEachContract(const QString& contractCondition, const QVariantList& contractBinds,
-                         const QString& operationsCondition, const QVariantList& operationsBinds,
-                         const QDate& through,
+                         const QString& operationsCondition, const QVariantList& operationsBinds, const QDate& through,
                          const std::function<void(int id, const calc::ContractTerms& terms,
                                                   std::span<const calc::Operation> ops)>& visit);
 
@@ -171,7 +170,7 @@ public:
     {
         int id = 0;
         QDate saleDate;
-        QVariant offFlag;  // NULL when the contract has no deposit row
+        QVariant offFlag; // NULL when the contract has no deposit row
         Money saleSum = 0;
         TwoSums settlement;
     };

@@ -20,10 +20,11 @@ TDebitors::~TDebitors() = default;
 
 QString TDebitors::DebitorsColumns() const
 {
-    return QStringLiteral("C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, TS.TOSALE_SUM/100.00 AS TOSALE_SUM, "
-                          "TS.TOSALE_INFO, P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
-                          "D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, "
-                          "cast('' as varchar(20)) AS PERC_DEBT, cast('' as varchar(20)) AS DEBT_TIME ");
+    return QStringLiteral(
+        "C.*, D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, TS.TOSALE_SUM/100.00 AS TOSALE_SUM, "
+        "TS.TOSALE_INFO, P.PLACE_NAME, D.DEPOSIT_SUM/100.00 AS DEP_SUM, CL.CLIENT_NAME AS CLIENT_NAME, "
+        "D.DEPOSIT_PERC/100.00 AS DEPOSIT_PERC, D.*, A.AGENT_NAME AS AGENT_NAME, CS.STATE_NAME, "
+        "cast('' as varchar(20)) AS PERC_DEBT, cast('' as varchar(20)) AS DEBT_TIME ");
 }
 
 QString TDebitors::DebitorsListingJoin() const

@@ -17,8 +17,7 @@ struct TParts
 TParts Split(calc::Money hundredths)
 {
     const bool negative = hundredths < 0;
-    const std::uint64_t magnitude =
-        negative ? std::uint64_t(0) - std::uint64_t(hundredths) : std::uint64_t(hundredths);
+    const std::uint64_t magnitude = negative ? std::uint64_t(0) - std::uint64_t(hundredths) : std::uint64_t(hundredths);
     return {negative, magnitude / 100, unsigned(magnitude % 100)};
 }
 

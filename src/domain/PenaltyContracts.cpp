@@ -8,18 +8,15 @@ namespace zalogar {
 namespace {
 
 const QStringList kPenaltyContractColumns = {
-    col::kContractNum,  col::kContractId,    col::kClientName,
-    col::kAgentName,    col::kContractDate,  col::kContractClose,
-    col::kDepositSubj,  col::kSubjectPrice,  col::kDepositSum,
-    col::kDepositPerc,  col::kPenaltyPerc,   col::kDepositPlace,
-    col::kDollarPrice,  col::kContractState, col::kOffFlag,
-    col::kContractNote,
+    col::kContractNum,  col::kContractId,    col::kClientName,  col::kAgentName,
+    col::kContractDate, col::kContractClose, col::kDepositSubj, col::kSubjectPrice,
+    col::kDepositSum,   col::kDepositPerc,   col::kPenaltyPerc, col::kDepositPlace,
+    col::kDollarPrice,  col::kContractState, col::kOffFlag,     col::kContractNote,
 };
 
 const QStringList kPenaltyOperationColumns = {
-    col::kOpId,       col::kAgentId,       col::kDepositId,
-    col::kClientId,   col::kOpSum,         col::kOpPercSum,
-    col::kOpPenaltySum, col::kOpInfo,     col::kOpDate,
+    col::kOpId,      col::kAgentId,      col::kDepositId, col::kClientId, col::kOpSum,
+    col::kOpPercSum, col::kOpPenaltySum, col::kOpInfo,    col::kOpDate,
 };
 
 std::unique_ptr<TContractInfo> NewPenaltyContractInfo(TDatabase* db)

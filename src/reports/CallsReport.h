@@ -27,8 +27,8 @@ struct TCallRow
     QString number;
     QString clientName;
     QString phone;
-    int daysOverdue = 0;   // "Просрочка" as the debtor list shows it
-    calc::Money owed = 0;  // every debt at the end of today
+    int daysOverdue = 0;  // "Просрочка" as the debtor list shows it
+    calc::Money owed = 0; // every debt at the end of today
 };
 
 // The rows of the open debtor list (opened here when it is not), the most days overdue first,

@@ -67,8 +67,8 @@ TGenRepQueries BuildQueries(const TVariantParts& v)
                                 "group by D.CONTRACT_ID, ")
                      .arg(d, c, o, listed) +
                  v.number + QStringLiteral("D.DEPOSIT_SUM");
-    const QString closedInPeriod =
-        QStringLiteral("C.CONTRACT_STATE in (1, 2) and C.CONTRACT_CLOSE between :StartDate and :EndDate");
+    const QString closedInPeriod = QStringLiteral(
+        "C.CONTRACT_STATE in (1, 2) and C.CONTRACT_CLOSE between :StartDate and :EndDate");
     q.closing = QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_STATE, C.CONTRACT_CLOSE, C.CONTRACT_DATE, "
                                "D.DEPOSIT_SUM, D.DEPOSIT_PERC, %1, S.CONTRACT_ID, S.SALE_SUM, S.SALE_PERC1, "
                                "S.SALE_PERC2\n"
@@ -134,10 +134,7 @@ const TGenRepQueries& PenaltyGenRepQueries()
 }
 
 TGenRepData::TGenRepData(TDatabase* db, const TGenRepQueries& queries, const calc::Calculator& calculator)
-    : db_(db),
-      queries_(queries),
-      calculator_(calculator),
-      percQuery_(db, queries.perc),
+    : db_(db), queries_(queries), calculator_(calculator), percQuery_(db, queries.perc),
       contSumsQuery_(db, queries.contSums)
 {
 }
@@ -168,8 +165,8 @@ void TGenRepData::Open(const QDate& start, const QDate& end)
 
     std::map<int, calc::Money> principal;
     for (int r = 0; r < contSumsQuery_.RowCount(); ++r)
-        principal[contSumsQuery_.ValueAt(r, col::kContractId).toInt()] =
-            Hundredths(contSumsQuery_.ValueAt(r, QStringLiteral("BASE_SUM")));
+        principal[contSumsQuery_.ValueAt(r, col::kContractId).toInt()] = Hundredths(
+            contSumsQuery_.ValueAt(r, QStringLiteral("BASE_SUM")));
 
     rows_.reserve(size_t(percQuery_.RowCount()));
     for (int r = 0; r < percQuery_.RowCount(); ++r) {
@@ -260,7 +257,7 @@ calc::Money TGenRepData::GetSumSoldSum(const TGenRepRow& row, bool profit) const
         return 0;
     const auto it = closings_.find(row.contractId);
     if (it == closings_.end())
-        return 0;  // sold after the end date
+        return 0; // sold after the end date
     const TClosing* c = &it->second;
     if (c->close > end_)
         return 0;
@@ -275,7 +272,7 @@ calc::Money TGenRepData::GetSumClosedSum(const TGenRepRow& row, bool over, bool 
         return 0;
     const auto it = closings_.find(row.contractId);
     if (it == closings_.end())
-        return 0;  // closed after the end date
+        return 0; // closed after the end date
     const TClosing& c = it->second;
     if (end_ < c.close)
         return 0;
@@ -301,9 +298,12 @@ QVariant TGenRepData::Variable(const QString& name) const
     else
         return {};
     static const std::pair<const char*, calc::Money TGenRepRow::*> columns[] = {
-        {"SUM", &TGenRepRow::sum},           {"PERC", &TGenRepRow::perc},
-        {"PROFIT", &TGenRepRow::profit},     {"CPROFIT", &TGenRepRow::cprofit},
-        {"OVER", &TGenRepRow::over},         {"UNDER_BASE", &TGenRepRow::underBase},
+        {"SUM", &TGenRepRow::sum},
+        {"PERC", &TGenRepRow::perc},
+        {"PROFIT", &TGenRepRow::profit},
+        {"CPROFIT", &TGenRepRow::cprofit},
+        {"OVER", &TGenRepRow::over},
+        {"UNDER_BASE", &TGenRepRow::underBase},
         {"UNDER_PERC", &TGenRepRow::underPerc},
     };
     const QStringView column = QStringView(name).mid(2);

@@ -33,12 +33,12 @@ namespace zalogar::report {
 // The statements and names of one variant's report.
 struct TGenRepQueries
 {
-    QString perc;         // percQuery (:StartDate, :EndDate)
-    QString contSums;     // contSumsQuery (:StartDate, :EndDate), every listed contract at once
-    QString closing;      // the contracts closed or sold in the period, with their terms and sale
-    QString closingOps;   // the operations of those contracts
-    QString numberField;  // the first column: CONTRACT_ID or CONTRACT_NUM
-    QString unit;         // the source unit named by the read-failure message
+    QString perc;        // percQuery (:StartDate, :EndDate)
+    QString contSums;    // contSumsQuery (:StartDate, :EndDate), every listed contract at once
+    QString closing;     // the contracts closed or sold in the period, with their terms and sale
+    QString closingOps;  // the operations of those contracts
+    QString numberField; // the first column: CONTRACT_ID or CONTRACT_NUM
+    QString unit;        // the source unit named by the read-failure message
 };
 
 // The first variant's tables.
@@ -52,13 +52,13 @@ struct TGenRepRow
     int contractId = 0;
     QVariant offFlag;
     QVariant state;
-    calc::Money sum = 0;        // principal at the end of the period
-    calc::Money perc = 0;       // interest (and penalty) received in the period
-    calc::Money profit = 0;     // sale income
-    calc::Money cprofit = 0;    // sale profit
-    calc::Money over = 0;       // principal received in excess
-    calc::Money underBase = 0;  // principal missing (zero or negative)
-    calc::Money underPerc = 0;  // interest missing
+    calc::Money sum = 0;       // principal at the end of the period
+    calc::Money perc = 0;      // interest (and penalty) received in the period
+    calc::Money profit = 0;    // sale income
+    calc::Money cprofit = 0;   // sale profit
+    calc::Money over = 0;      // principal received in excess
+    calc::Money underBase = 0; // principal missing (zero or negative)
+    calc::Money underPerc = 0; // interest missing
 };
 
 class TGenRepData
@@ -93,8 +93,8 @@ private:
         int salePerc1 = 0;
         int salePerc2 = 0;
         std::vector<calc::Operation> ops;
-        calc::TwoSums debt;  // at the close date
-        calc::TwoSums sale;  // the sale settlement
+        calc::TwoSums debt; // at the close date
+        calc::TwoSums sale; // the sale settlement
     };
 
     void LoadClosings();

@@ -64,9 +64,9 @@ QString OpsGridText(const calc::OpItem& item, int gridRow, const QLocale& locale
 const QStringList& TOpsReportRows::FieldsList()
 {
     static const QStringList fields = {
-        QStringLiteral("DAY"),     QStringLiteral("NUM"),    QStringLiteral("DATE"),
-        QStringLiteral("BASE"),    QStringLiteral("PERC"),   QStringLiteral("SUM_OUT"),
-        QStringLiteral("SUM_IN"),  QStringLiteral("PERC_SUM_OUT"), QStringLiteral("CALC_BASE"),
+        QStringLiteral("DAY"),    QStringLiteral("NUM"),          QStringLiteral("DATE"),
+        QStringLiteral("BASE"),   QStringLiteral("PERC"),         QStringLiteral("SUM_OUT"),
+        QStringLiteral("SUM_IN"), QStringLiteral("PERC_SUM_OUT"), QStringLiteral("CALC_BASE"),
         QStringLiteral("IS_REF"),
     };
     return fields;
@@ -146,9 +146,8 @@ void CalculateOpsRows(TContracts& list, TOpsReportRows& rows, bool opsOnly)
     rows.SetRows(list.CalcOpItems(rows.startDate, rows.endDate, rows.contract.id, opsOnly));
 }
 
-TPreparedReport PrepareOpsReport(TContracts& list, int contractId, const QDate& from, const QDate& to,
-                                 bool opsOnly, const QDate& today, const QString& failureText,
-                                 const QLocale& locale)
+TPreparedReport PrepareOpsReport(TContracts& list, int contractId, const QDate& from, const QDate& to, bool opsOnly,
+                                 const QDate& today, const QString& failureText, const QLocale& locale)
 {
     TOpsReportRows rows;
     rows.contract = LoadOpsContract(list, contractId, failureText);

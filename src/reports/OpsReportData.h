@@ -28,9 +28,9 @@ struct TOpsContract
 {
     int id = -1;
     QDate contractDate;
-    QString number;      // NumberById
-    QString clientName;  // CLIENT_NAME
-    double rate = 0;     // DEPOSIT_PERC / 100, percent a month
+    QString number;     // NumberById
+    QString clientName; // CLIENT_NAME
+    double rate = 0;    // DEPOSIT_PERC / 100, percent a month
 };
 
 // Loads contract id through the list's own record class; raises failureText when the contract
@@ -91,8 +91,7 @@ void CalculateOpsRows(TContracts& list, TOpsReportRows& rows, bool opsOnly);
 
 // "percRep" for one contract and period, prepared without any window (the admin tool, tests,
 // benchmarks). today prints in the title.
-TPreparedReport PrepareOpsReport(TContracts& list, int contractId, const QDate& from, const QDate& to,
-                                 bool opsOnly, const QDate& today, const QString& failureText,
-                                 const QLocale& locale = QLocale());
+TPreparedReport PrepareOpsReport(TContracts& list, int contractId, const QDate& from, const QDate& to, bool opsOnly,
+                                 const QDate& today, const QString& failureText, const QLocale& locale = QLocale());
 
 } // namespace zalogar::report

@@ -13,7 +13,6 @@ class TPenaltyReportsForm : public TReportsForm
 public:
     TPenaltyReportsForm(QWidget* owner, TDatabase* db);
 
-
 protected:
     TTab OpeningTab() const override { return PeriodPercDetTab; }
     std::unique_ptr<TSales> NewSales() const override;

@@ -13,16 +13,16 @@ namespace zalogar::report {
 
 const TListVariant& FirstListVariant()
 {
-    static const TListVariant v{QString(), col::kContractId, col::kContractId,
-                                QStringLiteral("F.OP_PERC_SUM"), QStringLiteral("storageRep")};
+    static const TListVariant v{QString(), col::kContractId, col::kContractId, QStringLiteral("F.OP_PERC_SUM"),
+                                QStringLiteral("storageRep")};
     return v;
 }
 
 const TListVariant& PenaltyListVariant()
 {
     // Interest and penalty paid together make the "Заплачено" columns.
-    static const TListVariant v{QStringLiteral("PENALTY_"), col::kContractNum,
-                                col::kContractDate, QStringLiteral("(F.OP_PERC_SUM+F.OP_PENALTY_SUM)"),
+    static const TListVariant v{QStringLiteral("PENALTY_"), col::kContractNum, col::kContractDate,
+                                QStringLiteral("(F.OP_PERC_SUM+F.OP_PENALTY_SUM)"),
                                 QStringLiteral("PenaltyStorageRep")};
     return v;
 }
@@ -67,12 +67,8 @@ void PrintPrepared(TReport& rep, QWidget* parent)
 
 TPeriodListReport::TPeriodListReport(TDatabase* db, const TListVariant& variant, QString sourceName,
                                      QString fullTemplate, QString offTemplate, const QString& sql)
-    : db_(db),
-      variant_(variant),
-      sourceName_(std::move(sourceName)),
-      fullTemplate_(std::move(fullTemplate)),
-      offTemplate_(std::move(offTemplate)),
-      main_(db, sql)
+    : db_(db), variant_(variant), sourceName_(std::move(sourceName)), fullTemplate_(std::move(fullTemplate)),
+      offTemplate_(std::move(offTemplate)), main_(db, sql)
 {
 }
 
@@ -145,32 +141,36 @@ QString TOpenedReport::MainSql(const TListVariant& v, bool sumsAtEnd)
             ? QStringLiteral("SELECT %C.CONTRACT_ID, CLIENTS.CLIENT_NAME, %D.DEPOSIT_SUBJ, %D.SUBJECT_PRICE, "
                              "CONTRACT_STATES.STATE_NAME, %C.CONTRACT_DATE, %D.OFF_FLAG, %D.DEPOSIT_SUM/100.00 AS "
                              "DEPOSIT_SUM \n")
-        : sumsAtEnd ? QStringLiteral("SELECT %C.CONTRACT_ID, \n"
-                                     "%C.CONTRACT_DATE, \n"
-                                     "%C.CONTRACT_NUM,\n"
-                                     "CLIENTS.CLIENT_NAME, %D.DEPOSIT_SUBJ, %D.SUBJECT_PRICE, CONTRACT_STATES.STATE_NAME, "
-                                     "%C.CONTRACT_DATE, %D.OFF_FLAG, %D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM \n")
-                    : QStringLiteral("SELECT %C.CONTRACT_ID, CLIENTS.CLIENT_NAME, %D.DEPOSIT_SUBJ, %D.SUBJECT_PRICE, "
-                                     "CONTRACT_STATES.STATE_NAME, %C.CONTRACT_DATE, \n"
-                                     "%C.CONTRACT_NUM, \n"
-                                     "%D.OFF_FLAG, %D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM \n");
-    const QString condition = sumsAtEnd ? QStringLiteral("      (%C.CONTRACT_DATE BETWEEN :StartDate and :EndDate) and\n"
-                                                         "      (%C.CONTRACT_CLOSE IS NULL or\n"
-                                                         "       %C.CONTRACT_CLOSE > :EndDate) and\n"
-                                                         "      (%D.OFF_FLAG between 0 and :IsAll)\n")
-                                        : QStringLiteral("      (%C.CONTRACT_DATE BETWEEN :StartDate and :EndDate) and\n"
-                                                         "      (%D.OFF_FLAG between 0 and :IsAll)\n");
+        : sumsAtEnd
+            ? QStringLiteral("SELECT %C.CONTRACT_ID, \n"
+                             "%C.CONTRACT_DATE, \n"
+                             "%C.CONTRACT_NUM,\n"
+                             "CLIENTS.CLIENT_NAME, %D.DEPOSIT_SUBJ, %D.SUBJECT_PRICE, CONTRACT_STATES.STATE_NAME, "
+                             "%C.CONTRACT_DATE, %D.OFF_FLAG, %D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM \n")
+            : QStringLiteral("SELECT %C.CONTRACT_ID, CLIENTS.CLIENT_NAME, %D.DEPOSIT_SUBJ, %D.SUBJECT_PRICE, "
+                             "CONTRACT_STATES.STATE_NAME, %C.CONTRACT_DATE, \n"
+                             "%C.CONTRACT_NUM, \n"
+                             "%D.OFF_FLAG, %D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM \n");
+    const QString condition = sumsAtEnd
+                                  ? QStringLiteral("      (%C.CONTRACT_DATE BETWEEN :StartDate and :EndDate) and\n"
+                                                   "      (%C.CONTRACT_CLOSE IS NULL or\n"
+                                                   "       %C.CONTRACT_CLOSE > :EndDate) and\n"
+                                                   "      (%D.OFF_FLAG between 0 and :IsAll)\n")
+                                  : QStringLiteral("      (%C.CONTRACT_DATE BETWEEN :StartDate and :EndDate) and\n"
+                                                   "      (%D.OFF_FLAG between 0 and :IsAll)\n");
     // Contracts of one day keep the order of their ids.
     const QString order = v.openedOrder == col::kContractId
                               ? QStringLiteral("ORDER BY %C.CONTRACT_ID")
                               : QStringLiteral("ORDER BY %C.") + v.openedOrder + QStringLiteral(", %C.CONTRACT_ID");
-    return Tables(v, select + QStringLiteral("FROM %D\n"
-                                             "   INNER JOIN %C ON (%D.CONTRACT_ID = %C.CONTRACT_ID)\n"
-                                             "   INNER JOIN CLIENTS ON (%C.CLIENT_ID = CLIENTS.CLIENT_ID)\n"
-                                             "   INNER JOIN CONTRACT_STATES ON (%C.CONTRACT_STATE = CONTRACT_STATES.STATE_ID)\n"
-                                             "WHERE \n"
-                                             "   (\n") +
-                             condition + QStringLiteral("   )\n") + order);
+    return Tables(v,
+                  select +
+                      QStringLiteral("FROM %D\n"
+                                     "   INNER JOIN %C ON (%D.CONTRACT_ID = %C.CONTRACT_ID)\n"
+                                     "   INNER JOIN CLIENTS ON (%C.CLIENT_ID = CLIENTS.CLIENT_ID)\n"
+                                     "   INNER JOIN CONTRACT_STATES ON (%C.CONTRACT_STATE = CONTRACT_STATES.STATE_ID)\n"
+                                     "WHERE \n"
+                                     "   (\n") +
+                      condition + QStringLiteral("   )\n") + order);
 }
 
 QString TOpenedReport::SumsSql(const TListVariant& v, bool sumsAtEnd)
@@ -228,31 +228,32 @@ QString TClosedReport::MainSql(const TListVariant& v)
     // operations up to that day booked before it (before the last one up to that day when
     // there was no payment on it). The operation ids are found first, so that the final
     // payment is then read by its key.
-    return Tables(v, QStringLiteral("select C.CONTRACT_ID, CL.CLIENT_NAME,\n") +
-                         NumberColumn(v, QStringLiteral("C.CONTRACT_NUM, \n")) +
-                         QStringLiteral("C.contract_date, C.contract_close,\n"
-                                        "D.DEPOSIT_SUBJ, D.DEPOSIT_SUM, D.OFF_FLAG,\n"
-                                        "coalesce(F.OP_SUM, 0)/100.00 AS OP_SUM, \n"
-                                        "coalesce(") +
-                         v.paidInterest +
-                         QStringLiteral(", 0)/100.00 AS OP_PERC_SUM,\n"
-                                        "(D.DEPOSIT_SUM - coalesce((select sum(E.OP_SUM) from %O E\n"
-                                        "    where E.DEPOSIT_ID = X.CONTRACT_ID and E.OP_DATE <= X.CONTRACT_CLOSE\n"
-                                        "      and E.OP_ID < coalesce(X.FINAL_ID, X.LAST_ID)), 0)) / 100.00 AS BEFORE_OP_SUM\n"
-                                        "from (select C0.CONTRACT_ID, C0.CONTRACT_CLOSE,\n"
-                                        "        (select max(O1.OP_ID) from %O O1 where O1.DEPOSIT_ID = C0.CONTRACT_ID\n"
-                                        "           and O1.OP_DATE = C0.CONTRACT_CLOSE) AS FINAL_ID,\n"
-                                        "        (select max(M.OP_ID) from %O M where M.DEPOSIT_ID = C0.CONTRACT_ID\n"
-                                        "           and M.OP_DATE <= C0.CONTRACT_CLOSE) AS LAST_ID\n"
-                                        "      from %C C0\n"
-                                        "      where C0.CONTRACT_STATE = 1\n"
-                                        "        and C0.CONTRACT_CLOSE between :StartDate and :EndDate) X\n"
-                                        "join %C C on C.CONTRACT_ID = X.CONTRACT_ID\n"
-                                        "left join CLIENTS CL on CL.client_id = C.client_id\n"
-                                        "left join %D D on D.contract_id = C.contract_id\n"
-                                        "left join %O F on F.OP_ID = X.FINAL_ID\n"
-                                        "where D.OFF_FLAG between 0 and :IsAll\n"
-                                        "order by C.CONTRACT_ID"));
+    return Tables(
+        v, QStringLiteral("select C.CONTRACT_ID, CL.CLIENT_NAME,\n") +
+               NumberColumn(v, QStringLiteral("C.CONTRACT_NUM, \n")) +
+               QStringLiteral("C.contract_date, C.contract_close,\n"
+                              "D.DEPOSIT_SUBJ, D.DEPOSIT_SUM, D.OFF_FLAG,\n"
+                              "coalesce(F.OP_SUM, 0)/100.00 AS OP_SUM, \n"
+                              "coalesce(") +
+               v.paidInterest +
+               QStringLiteral(", 0)/100.00 AS OP_PERC_SUM,\n"
+                              "(D.DEPOSIT_SUM - coalesce((select sum(E.OP_SUM) from %O E\n"
+                              "    where E.DEPOSIT_ID = X.CONTRACT_ID and E.OP_DATE <= X.CONTRACT_CLOSE\n"
+                              "      and E.OP_ID < coalesce(X.FINAL_ID, X.LAST_ID)), 0)) / 100.00 AS BEFORE_OP_SUM\n"
+                              "from (select C0.CONTRACT_ID, C0.CONTRACT_CLOSE,\n"
+                              "        (select max(O1.OP_ID) from %O O1 where O1.DEPOSIT_ID = C0.CONTRACT_ID\n"
+                              "           and O1.OP_DATE = C0.CONTRACT_CLOSE) AS FINAL_ID,\n"
+                              "        (select max(M.OP_ID) from %O M where M.DEPOSIT_ID = C0.CONTRACT_ID\n"
+                              "           and M.OP_DATE <= C0.CONTRACT_CLOSE) AS LAST_ID\n"
+                              "      from %C C0\n"
+                              "      where C0.CONTRACT_STATE = 1\n"
+                              "        and C0.CONTRACT_CLOSE between :StartDate and :EndDate) X\n"
+                              "join %C C on C.CONTRACT_ID = X.CONTRACT_ID\n"
+                              "left join CLIENTS CL on CL.client_id = C.client_id\n"
+                              "left join %D D on D.contract_id = C.contract_id\n"
+                              "left join %O F on F.OP_ID = X.FINAL_ID\n"
+                              "where D.OFF_FLAG between 0 and :IsAll\n"
+                              "order by C.CONTRACT_ID"));
 }
 
 TClosedReport::TClosedReport(TDatabase* db, const TListVariant& variant)
@@ -289,17 +290,18 @@ QString TSaledReport::MainSql(const TListVariant& v)
                              "%C.CONTRACT_DATE, \n"
                              "%C.CONTRACT_NUM, %C.CONTRACT_CLOSE, %D.DEPOSIT_SUM/100.00 AS DEPOSIT_SUM, "
                              "%D.SUBJECT_PRICE/100.00 AS SUBJECT_PRICE, %D.DEPOSIT_SUBJ, \n");
-    return Tables(v, select + QStringLiteral("%D.OFF_FLAG,\n"
-                                             "SALES.SALE_INFO, CLIENTS.CLIENT_NAME\n"
-                                             "FROM CLIENTS\n"
-                                             "   INNER JOIN %C ON (CLIENTS.CLIENT_ID = %C.CLIENT_ID)\n"
-                                             "   INNER JOIN SALES ON (%C.CONTRACT_ID = SALES.CONTRACT_ID)\n"
-                                             "   LEFT JOIN AGENTS ON (SALES.AGENT_ID = AGENTS.AGENT_ID)\n"
-                                             "   INNER JOIN %D ON (SALES.CONTRACT_ID = %D.CONTRACT_ID)\n"
-                                             "where %C.CONTRACT_CLOSE between :StartDate and :EndDate\n"
-                                             "and %C.CONTRACT_STATE = 2\n"
-                                             "and %D.OFF_FLAG between 0 and :IsAll\n"
-                                             "order by %C.") +
+    return Tables(v, select +
+                         QStringLiteral("%D.OFF_FLAG,\n"
+                                        "SALES.SALE_INFO, CLIENTS.CLIENT_NAME\n"
+                                        "FROM CLIENTS\n"
+                                        "   INNER JOIN %C ON (CLIENTS.CLIENT_ID = %C.CLIENT_ID)\n"
+                                        "   INNER JOIN SALES ON (%C.CONTRACT_ID = SALES.CONTRACT_ID)\n"
+                                        "   LEFT JOIN AGENTS ON (SALES.AGENT_ID = AGENTS.AGENT_ID)\n"
+                                        "   INNER JOIN %D ON (SALES.CONTRACT_ID = %D.CONTRACT_ID)\n"
+                                        "where %C.CONTRACT_CLOSE between :StartDate and :EndDate\n"
+                                        "and %C.CONTRACT_STATE = 2\n"
+                                        "and %D.OFF_FLAG between 0 and :IsAll\n"
+                                        "order by %C.") +
                          v.openedOrder + QStringLiteral(", SALES.CONTRACT_ID"));
 }
 

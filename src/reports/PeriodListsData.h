@@ -48,7 +48,7 @@ struct TPeriod
 {
     QDate start;
     QDate end;
-    bool offOnly = false;  // "O" checked: only OFF_FLAG 0, and the O-only template
+    bool offOnly = false; // "O" checked: only OFF_FLAG 0, and the O-only template
 
     int IsAll() const { return offOnly ? 0 : 1; }
 };
@@ -187,12 +187,12 @@ struct TLogFilter
 {
     QDate start;
     QDate end;
-    QString agentText;  // the text shown in the agents list (empty: no agent chosen)
-    QString tableText;  // the text shown in the tables list
-    QString tableKey;   // DBTABLE of the chosen table
-    bool added = true;    // "Добавление", log type 1
-    bool changed = true;  // "Изменение", type 2
-    bool deleted = true;  // "Удаление", type 3
+    QString agentText;   // the text shown in the agents list (empty: no agent chosen)
+    QString tableText;   // the text shown in the tables list
+    QString tableKey;    // DBTABLE of the chosen table
+    bool added = true;   // "Добавление", log type 1
+    bool changed = true; // "Изменение", type 2
+    bool deleted = true; // "Удаление", type 3
 };
 
 // "Логирование": the change log of a period, filtered by agent, table and kind of entry.

@@ -166,13 +166,12 @@ QVariant TDailyInterestReport::Field(const QString& name) const
 
 const QString& TPeriodPercReport::PeriodPercSql()
 {
-    static const QString sql =
-        Lines({"select O.OP_DATE, D.OFF_FLAG, sum(O.op_perc_sum)/100.00 AS OP_SUM from OPERATIONS O",
-               "left join DEPOSITS D on D.contract_id = O.deposit_id",
-               "left join contracts c on c.contract_id = O.deposit_id",
-               "where O.OP_DATE between :StartDate and :EndDate",
-               "and (C.CONTRACT_STATE <> 2 or O.OP_DATE < C.contract_close)",
-               "and D.OFF_FLAG between 0 and :IsAll", "group by O.OP_DATE, D.OFF_FLAG"});
+    static const QString sql = Lines(
+        {"select O.OP_DATE, D.OFF_FLAG, sum(O.op_perc_sum)/100.00 AS OP_SUM from OPERATIONS O",
+         "left join DEPOSITS D on D.contract_id = O.deposit_id",
+         "left join contracts c on c.contract_id = O.deposit_id", "where O.OP_DATE between :StartDate and :EndDate",
+         "and (C.CONTRACT_STATE <> 2 or O.OP_DATE < C.contract_close)", "and D.OFF_FLAG between 0 and :IsAll",
+         "group by O.OP_DATE, D.OFF_FLAG"});
     return sql;
 }
 
@@ -195,7 +194,7 @@ void TPeriodPercReport::Opened()
 
 QStringList TPeriodPercReport::ExtraFields() const
 {
-    return {QStringLiteral("O_SUM"),          QStringLiteral("N_SUM"),          QStringLiteral("O_SALE_PROFIT"),
+    return {QStringLiteral("O_SUM"),          QStringLiteral("N_SUM"),         QStringLiteral("O_SALE_PROFIT"),
             QStringLiteral("O_SALE_CPROFIT"), QStringLiteral("N_SALE_PROFIT"), QStringLiteral("N_SALE_CPROFIT")};
 }
 
@@ -289,19 +288,17 @@ double TDetailedInterestReport::SumFor(const QString& column, int offFlag) const
 const QString& TPeriodPercDetReport::PeriodPercDetSql()
 {
     // The date groups need the rows of one day together: the order is asked for.
-    static const QString sql =
-        Lines({"select O.OP_DATE AS OP_DATE, D.OFF_FLAG, D.contract_id, sum(O.op_perc_sum)/100.00 AS OP_SUM",
-               "from OPERATIONS O", "left join DEPOSITS D on D.contract_id = O.deposit_id",
-               "left join contracts c on c.contract_id = O.deposit_id",
-               "where O.OP_DATE between :StartDate and :EndDate",
-               "and (C.CONTRACT_STATE <> 2 or O.OP_DATE < C.contract_close)",
-               "and D.OFF_FLAG between 0 and :IsAll", "and OP_PERC_SUM <> 0",
-               "group by O.OP_DATE, D.OFF_FLAG, D.contract_id", "union",
-               "select C.CONTRACT_CLOSE AS OP_DATE, D.OFF_FLAG, D.contract_id, 0.0 AS OP_SUM", "from CONTRACTS C",
-               "left join DEPOSITS D on D.contract_id = C.contract_id",
-               "where C.CONTRACT_CLOSE between :StartDate and :EndDate", "and C.contract_state = 2",
-               "and D.OFF_FLAG between 0 and :IsAll", "group by C.CONTRACT_CLOSE, D.OFF_FLAG, D.contract_id",
-               "order by 1, 2, 3"});
+    static const QString sql = Lines(
+        {"select O.OP_DATE AS OP_DATE, D.OFF_FLAG, D.contract_id, sum(O.op_perc_sum)/100.00 AS OP_SUM",
+         "from OPERATIONS O", "left join DEPOSITS D on D.contract_id = O.deposit_id",
+         "left join contracts c on c.contract_id = O.deposit_id", "where O.OP_DATE between :StartDate and :EndDate",
+         "and (C.CONTRACT_STATE <> 2 or O.OP_DATE < C.contract_close)", "and D.OFF_FLAG between 0 and :IsAll",
+         "and OP_PERC_SUM <> 0", "group by O.OP_DATE, D.OFF_FLAG, D.contract_id", "union",
+         "select C.CONTRACT_CLOSE AS OP_DATE, D.OFF_FLAG, D.contract_id, 0.0 AS OP_SUM", "from CONTRACTS C",
+         "left join DEPOSITS D on D.contract_id = C.contract_id",
+         "where C.CONTRACT_CLOSE between :StartDate and :EndDate", "and C.contract_state = 2",
+         "and D.OFF_FLAG between 0 and :IsAll", "group by C.CONTRACT_CLOSE, D.OFF_FLAG, D.contract_id",
+         "order by 1, 2, 3"});
     return sql;
 }
 
@@ -324,9 +321,9 @@ void TPeriodPercDetReport::Opened()
 
 QStringList TPeriodPercDetReport::Fields() const
 {
-    return {QStringLiteral("OP_DATE"),        QStringLiteral("NUM"),           QStringLiteral("O_SUM"),
-            QStringLiteral("N_SUM"),          QStringLiteral("O_SALE_PROFIT"), QStringLiteral("O_SALE_CPROFIT"),
-            QStringLiteral("N_SALE_PROFIT"),  QStringLiteral("N_SALE_CPROFIT")};
+    return {QStringLiteral("OP_DATE"),       QStringLiteral("NUM"),           QStringLiteral("O_SUM"),
+            QStringLiteral("N_SUM"),         QStringLiteral("O_SALE_PROFIT"), QStringLiteral("O_SALE_CPROFIT"),
+            QStringLiteral("N_SALE_PROFIT"), QStringLiteral("N_SALE_CPROFIT")};
 }
 
 QVariant TPeriodPercDetReport::Field(const QString& name) const
@@ -356,24 +353,32 @@ QVariant TPeriodPercDetReport::Field(const QString& name) const
 
 const QString& TPenaltyPeriodPercDetReport::PeriodPercDetSql()
 {
-    static const QString sql =
-        Lines({"select O.OP_DATE AS OP_DATE, D.OFF_FLAG, D.contract_id,", "C.contract_num, ",
-               "sum(O.op_perc_sum)/100.00 AS OP_SUM,", "sum(O.op_penalty_sum)/100.00 AS OP_PENALTY_SUM,",
-               "CL.client_name", "from PENALTY_OPERATIONS O",
-               "left join PENALTY_DEPOSITS D on D.contract_id = O.deposit_id",
-               "left join PENALTY_CONTRACTS C on C.contract_id = D.contract_id",
-               "left join CLIENTS CL on CL.client_id = C.client_id",
-               "where O.OP_DATE between :StartDate and :EndDate", "and D.OFF_FLAG between 0 and :IsAll",
-               "and (OP_PERC_SUM <> 0 OR OP_PENALTY_SUM <> 0)",
-               "group by O.OP_DATE, D.OFF_FLAG, D.contract_id, C.contract_num,CL.client_name", "union",
-               "select C.CONTRACT_CLOSE AS OP_DATE, D.OFF_FLAG, D.contract_id,", "C.contract_num, ",
-               "0.0 AS OP_SUM, 0.0 AS OP_PENALTY_SUM, CL.client_name ", "from PENALTY_CONTRACTS C",
-               "left join PENALTY_DEPOSITS D on D.contract_id = C.contract_id",
-               "left join CLIENTS CL on CL.client_id = C.client_id",
-               "where C.CONTRACT_CLOSE between :StartDate and :EndDate", "and C.contract_state = 2",
-               "and D.OFF_FLAG between 0 and :IsAll",
-               "group by C.CONTRACT_CLOSE, D.OFF_FLAG, D.contract_id,C.contract_num,CL.client_name",
-               "order by 1, 2, 3"});
+    static const QString sql = Lines(
+        {"select O.OP_DATE AS OP_DATE, D.OFF_FLAG, D.contract_id,",
+         "C.contract_num, ",
+         "sum(O.op_perc_sum)/100.00 AS OP_SUM,",
+         "sum(O.op_penalty_sum)/100.00 AS OP_PENALTY_SUM,",
+         "CL.client_name",
+         "from PENALTY_OPERATIONS O",
+         "left join PENALTY_DEPOSITS D on D.contract_id = O.deposit_id",
+         "left join PENALTY_CONTRACTS C on C.contract_id = D.contract_id",
+         "left join CLIENTS CL on CL.client_id = C.client_id",
+         "where O.OP_DATE between :StartDate and :EndDate",
+         "and D.OFF_FLAG between 0 and :IsAll",
+         "and (OP_PERC_SUM <> 0 OR OP_PENALTY_SUM <> 0)",
+         "group by O.OP_DATE, D.OFF_FLAG, D.contract_id, C.contract_num,CL.client_name",
+         "union",
+         "select C.CONTRACT_CLOSE AS OP_DATE, D.OFF_FLAG, D.contract_id,",
+         "C.contract_num, ",
+         "0.0 AS OP_SUM, 0.0 AS OP_PENALTY_SUM, CL.client_name ",
+         "from PENALTY_CONTRACTS C",
+         "left join PENALTY_DEPOSITS D on D.contract_id = C.contract_id",
+         "left join CLIENTS CL on CL.client_id = C.client_id",
+         "where C.CONTRACT_CLOSE between :StartDate and :EndDate",
+         "and C.contract_state = 2",
+         "and D.OFF_FLAG between 0 and :IsAll",
+         "group by C.CONTRACT_CLOSE, D.OFF_FLAG, D.contract_id,C.contract_num,CL.client_name",
+         "order by 1, 2, 3"});
     return sql;
 }
 
@@ -389,8 +394,8 @@ QString TPenaltyPeriodPercDetReport::TemplateName() const
 
 QStringList TPenaltyPeriodPercDetReport::Fields() const
 {
-    return {QStringLiteral("OP_DATE"), QStringLiteral("NUM"),           QStringLiteral("CLIENT"),
-            QStringLiteral("O_SUM"),   QStringLiteral("N_SUM"),         QStringLiteral("O_PENALTY_SUM"),
+    return {QStringLiteral("OP_DATE"),      QStringLiteral("NUM"),   QStringLiteral("CLIENT"),
+            QStringLiteral("O_SUM"),        QStringLiteral("N_SUM"), QStringLiteral("O_PENALTY_SUM"),
             QStringLiteral("N_PENALTY_SUM")};
 }
 

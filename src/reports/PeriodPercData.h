@@ -117,7 +117,7 @@ private:
     QVariant Field(const QString& name) const;
 
     QDate day_;
-    std::map<std::pair<QDate, int>, int> rows_;  // (OP_DATE, OFF_FLAG) -> query row
+    std::map<std::pair<QDate, int>, int> rows_; // (OP_DATE, OFF_FLAG) -> query row
 };
 
 // First variant: interest and the sale income and profit of each day.

@@ -62,33 +62,22 @@ TPreparedReport PrepareReceiptReport(const TReceiptData& r, TTicketPaper paper, 
     const calc::Money paidTotal = repaid + r.opPercSum + r.opPenaltySum;
     const calc::TwoSums& d = r.debtAfter;
     const QString date = QStringLiteral("dd.MM.yyyy");
-    const QStringList fields{QStringLiteral("NUM"),          QStringLiteral("CONTRACT_DATE"),
-                             QStringLiteral("OP_ID"),        QStringLiteral("OP_DATE"),
-                             QStringLiteral("CLIENT_NAME"),  QStringLiteral("PAID_BASE"),
-                             QStringLiteral("PAID_PERC"),    QStringLiteral("PAID_PENALTY"),
-                             QStringLiteral("PAID_TOTAL"),   QStringLiteral("PAID_WORDS"),
-                             QStringLiteral("ISSUED"),       QStringLiteral("DEBT_BASE"),
-                             QStringLiteral("DEBT_PERC"),    QStringLiteral("DEBT_PENALTY"),
-                             QStringLiteral("DEBT_TOTAL"),   QStringLiteral("AGENT_NAME")};
-    const QVariantList values{r.number,
-                              r.contractDate.toString(date),
-                              r.opId,
-                              r.opDate.toString(date),
-                              r.clientName,
-                              GroupedDecimals(repaid, locale),
-                              GroupedDecimals(r.opPercSum, locale),
-                              GroupedDecimals(r.opPenaltySum, locale),
-                              GroupedDecimals(paidTotal, locale),
-                              QString::fromStdString(calc::AmountInWords(paidTotal)),
-                              // Said only when the loan did grow.
-                              issued > 0 ? QStringLiteral("Выдано в увеличение суммы займа: %1 у.е.")
-                                               .arg(GroupedDecimals(issued, locale))
-                                         : QString(),
-                              GroupedDecimals(d.Base(), locale),
-                              GroupedDecimals(d.Perc(), locale),
-                              GroupedDecimals(d.Penalty(), locale),
-                              GroupedDecimals(d.Base() + d.Perc() + d.Penalty(), locale),
-                              r.agentName};
+    const QStringList fields{
+        QStringLiteral("NUM"),        QStringLiteral("CONTRACT_DATE"), QStringLiteral("OP_ID"),
+        QStringLiteral("OP_DATE"),    QStringLiteral("CLIENT_NAME"),   QStringLiteral("PAID_BASE"),
+        QStringLiteral("PAID_PERC"),  QStringLiteral("PAID_PENALTY"),  QStringLiteral("PAID_TOTAL"),
+        QStringLiteral("PAID_WORDS"), QStringLiteral("ISSUED"),        QStringLiteral("DEBT_BASE"),
+        QStringLiteral("DEBT_PERC"),  QStringLiteral("DEBT_PENALTY"),  QStringLiteral("DEBT_TOTAL"),
+        QStringLiteral("AGENT_NAME")};
+    const QVariantList values{
+        r.number, r.contractDate.toString(date), r.opId, r.opDate.toString(date), r.clientName,
+        GroupedDecimals(repaid, locale), GroupedDecimals(r.opPercSum, locale), GroupedDecimals(r.opPenaltySum, locale),
+        GroupedDecimals(paidTotal, locale), QString::fromStdString(calc::AmountInWords(paidTotal)),
+        // Said only when the loan did grow.
+        issued > 0 ? QStringLiteral("Выдано в увеличение суммы займа: %1 у.е.").arg(GroupedDecimals(issued, locale))
+                   : QString(),
+        GroupedDecimals(d.Base(), locale), GroupedDecimals(d.Perc(), locale), GroupedDecimals(d.Penalty(), locale),
+        GroupedDecimals(d.Base() + d.Perc() + d.Penalty(), locale), r.agentName};
     return PrepareCounterPaper(r.penaltyVariant ? QStringLiteral("PenaltyReceiptRep") : QStringLiteral("receiptRep"),
                                QStringLiteral("ReceiptDS"), r.details, fields, values, paper, locale);
 }

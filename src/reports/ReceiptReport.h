@@ -16,13 +16,13 @@ struct TReceiptData
     QString number;
     QDate contractDate;
     QString clientName;
-    QString agentName;   // who made the operation
+    QString agentName; // who made the operation
     int opId = 0;
     QDate opDate;
-    calc::Money opSum = 0;        // principal repaid; negative: the loan increased by it
+    calc::Money opSum = 0; // principal repaid; negative: the loan increased by it
     calc::Money opPercSum = 0;
     calc::Money opPenaltySum = 0;
-    calc::TwoSums debtAfter;      // the debts right after the operation
+    calc::TwoSums debtAfter; // the debts right after the operation
 };
 
 // Operation opId of contract contractId; raises when either cannot be read.

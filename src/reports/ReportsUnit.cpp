@@ -30,10 +30,10 @@ namespace zalogar::report {
 const QStringList& ReportTabCaptions()
 {
     static const QStringList captions = {
-        QStringLiteral("Проценты за период"),     QStringLiteral("Суммы в договорах"),
-        QStringLiteral("Закрытые договоры"),      QStringLiteral("Складская ведомость"),
-        QStringLiteral("Заключенные договоры"),   QStringLiteral("Реализованные договоры"),
-        QStringLiteral("Логирование"),            QStringLiteral("Проценты за период - детализация"),
+        QStringLiteral("Проценты за период"),   QStringLiteral("Суммы в договорах"),
+        QStringLiteral("Закрытые договоры"),    QStringLiteral("Складская ведомость"),
+        QStringLiteral("Заключенные договоры"), QStringLiteral("Реализованные договоры"),
+        QStringLiteral("Логирование"),          QStringLiteral("Проценты за период - детализация"),
     };
     return captions;
 }
@@ -186,8 +186,8 @@ QWidget* TReportsForm::StoragePage()
     // The given widths, but never narrower than the column's caption.
     const int widths[] = {70, 70, 70, 40, 70};
     for (int c = 0; c < DBGrid1->columnCount(); ++c) {
-        const int caption = DBGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(
-                                DBGrid1->horizontalHeaderItem(c)->text()) + 16;
+        const int caption =
+            DBGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(DBGrid1->horizontalHeaderItem(c)->text()) + 16;
         DBGrid1->setColumnWidth(c, std::max(widths[c], caption));
     }
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -251,8 +251,8 @@ QWidget* TReportsForm::LogPage()
 
 void TReportsForm::AddButtons(QWidget* page, QBoxLayout* layout, TTab tab)
 {
-    QAction* const actions[TabCount] = {periodPercAct, contractsSumsAct, closedAct,  storageAct,
-                                        openedAct,     saledAct,         logAct,     periodPercDetAct};
+    QAction* const actions[TabCount] = {periodPercAct, contractsSumsAct, closedAct, storageAct,
+                                        openedAct,     saledAct,         logAct,    periodPercDetAct};
     auto* print = new QPushButton(QStringLiteral("Печать"), page);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), page);
     print->setObjectName(QStringLiteral("PrintBtn%1").arg(int(tab) + 1));
@@ -307,7 +307,7 @@ void TReportsForm::showEvent(QShowEvent* e)
         restoreGeometry(QSettings().value(PlacementKey()).toByteArray());
         const TTab opening = OpeningTab();
         if (PageControl->currentIndex() != opening)
-            PageControl->setCurrentIndex(opening);  // runs the tab's own opening
+            PageControl->setCurrentIndex(opening); // runs the tab's own opening
         else
             TabShown(opening);
     }

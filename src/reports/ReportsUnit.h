@@ -27,7 +27,7 @@ class QTableWidget;
 namespace zalogar {
 class TDatabase;
 class TSales;
-}
+} // namespace zalogar
 
 namespace zalogar::report {
 

@@ -62,9 +62,8 @@ TTicketData LoadTicket(TContracts& list, int id)
     t.penaltyPerc = terms.penaltyPerc;
     t.firstPeriodEnd = t.contractDate.addDays(kFirstPeriodDays - 1);
     // What the ticket promises holds when nothing is paid: no operations at all.
-    t.owedAtPeriodEnd = list.Calculate(id, [&] {
-        return list.Calculator().GetDebt(terms, {}, DayOf(t.firstPeriodEnd));
-    });
+    t.owedAtPeriodEnd = list.Calculate(id,
+                                       [&] { return list.Calculator().GetDebt(terms, {}, DayOf(t.firstPeriodEnd)); });
     t.details = TPawnshopDetails::Load(db);
     return t;
 }
@@ -82,14 +81,14 @@ TPreparedReport PrepareCounterPaper(const QString& name, const QString& source, 
     const bool a5 = paper == TTicketPaper::OneCopyA5;
     tpl.a5 = a5;
     tpl.landscape = a5;
-    const QStringList all = QStringList{QStringLiteral("COPY"),      QStringLiteral("SHOP_NAME"),
+    const QStringList all = QStringList{QStringLiteral("COPY"),         QStringLiteral("SHOP_NAME"),
                                         QStringLiteral("SHOP_ADDRESS"), QStringLiteral("SHOP_TAX"),
-                                        QStringLiteral("SHOP_PHONE"), QStringLiteral("SHOP_CONTACTS")}
-                            + fields;
+                                        QStringLiteral("SHOP_PHONE"),   QStringLiteral("SHOP_CONTACTS")} +
+                            fields;
     auto copy = [&](const QString& title) {
-        return QVariantList{title,         details.name,  details.address, details.taxNumber,
-                            details.phone, ShopContacts(details)}
-               + values;
+        return QVariantList{title,         details.name,         details.address, details.taxNumber,
+                            details.phone, ShopContacts(details)} +
+               values;
     };
     std::vector<QVariantList> rows;
     if (!a5)
@@ -108,14 +107,14 @@ TPreparedReport PrepareTicketReport(const TTicketData& t, TTicketPaper paper, co
     const calc::TwoSums& owed = t.owedAtPeriodEnd;
     const calc::Money owedTotal = owed.Base() + owed.Perc() + owed.Penalty();
     const QString date = QStringLiteral("dd.MM.yyyy");
-    const QStringList fields{QStringLiteral("NUM"),          QStringLiteral("DATE"),
-                             QStringLiteral("CLIENT_NAME"),  QStringLiteral("CLIENT_ADDRESS"),
-                             QStringLiteral("CLIENT_PHONE"), QStringLiteral("SUBJECT"),
+    const QStringList fields{QStringLiteral("NUM"),           QStringLiteral("DATE"),
+                             QStringLiteral("CLIENT_NAME"),   QStringLiteral("CLIENT_ADDRESS"),
+                             QStringLiteral("CLIENT_PHONE"),  QStringLiteral("SUBJECT"),
                              QStringLiteral("SUBJECT_PRICE"), QStringLiteral("SUM"),
-                             QStringLiteral("SUM_WORDS"),    QStringLiteral("RATE"),
-                             QStringLiteral("PENALTY_RATE"), QStringLiteral("END_DATE"),
-                             QStringLiteral("OWED"),         QStringLiteral("OWED_BASE"),
-                             QStringLiteral("OWED_PERC"),    QStringLiteral("OWED_PENALTY"),
+                             QStringLiteral("SUM_WORDS"),     QStringLiteral("RATE"),
+                             QStringLiteral("PENALTY_RATE"),  QStringLiteral("END_DATE"),
+                             QStringLiteral("OWED"),          QStringLiteral("OWED_BASE"),
+                             QStringLiteral("OWED_PERC"),     QStringLiteral("OWED_PENALTY"),
                              QStringLiteral("AGENT_NAME")};
     const QVariantList values{t.number,
                               t.contractDate.toString(date),

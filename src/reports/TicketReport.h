@@ -42,8 +42,8 @@ struct TTicketData
     QString subject;
     calc::Money subjectPrice = 0;
     calc::Money depositSum = 0;
-    int depositPerc = 0;  // hundredths of a percent a month
-    int penaltyPerc = 0;  // hundredths of a percent of the loan a day
+    int depositPerc = 0; // hundredths of a percent a month
+    int penaltyPerc = 0; // hundredths of a percent of the loan a day
     QString agentName;
     // The last of the first 30 days (the contract's day counted) and the debts at its end when
     // nothing is paid, as the variant's calculation gives them.
@@ -55,8 +55,7 @@ struct TTicketData
 TTicketData LoadTicket(TContracts& list, int id);
 
 // "ticketRep" (first variant) or "PenaltyTicketRep" (second), with one or two copies.
-TPreparedReport PrepareTicketReport(const TTicketData& ticket, TTicketPaper paper,
-                                    const QLocale& locale = QLocale());
+TPreparedReport PrepareTicketReport(const TTicketData& ticket, TTicketPaper paper, const QLocale& locale = QLocale());
 
 // A counter paper (the ticket, the receipt) of template `name` over source `source`: one row a
 // copy, each the pawnshop's details (COPY, SHOP_NAME, SHOP_ADDRESS, SHOP_TAX, SHOP_PHONE,

@@ -68,11 +68,11 @@ void TMainDataMod::CheckAgent(const QString& login)
 {
     if (TFirebirdDialect::IsAdminLogin(login))
         return;
-    const QString refusal =
-        QStringLiteral("Пользователь \"%1\" не является агентом этой базы данных: войти могут только агенты "
-                       "из справочника «Агенты» и администратор сервера.")
-            .arg(TFirebirdDialect::ServerUserName(login))
-        + Z_INFO("MainData");
+    const QString refusal = QStringLiteral(
+                                "Пользователь \"%1\" не является агентом этой базы данных: войти могут только агенты "
+                                "из справочника «Агенты» и администратор сервера.")
+                                .arg(TFirebirdDialect::ServerUserName(login)) +
+                            Z_INFO("MainData");
     int id = 0;
     try {
         id = TAgents::IdOfLogin(ZalogarDb, login);

@@ -56,7 +56,8 @@ TAboutContact TAboutContact::Read(const QString& iniPath)
     const TIniFile ini(iniPath);
     TAboutContact c;
     c.Author = ini.ReadString(QStringLiteral("ABOUT"), QStringLiteral("AUTHOR"), QString()).trimmed();
-    for (const QString& a : ini.ReadString(QStringLiteral("ABOUT"), QStringLiteral("MAIL"), QString()).split(QLatin1Char(';')))
+    for (const QString& a :
+         ini.ReadString(QStringLiteral("ABOUT"), QStringLiteral("MAIL"), QString()).split(QLatin1Char(';')))
         if (!a.trimmed().isEmpty())
             c.Addresses << a.trimmed();
     return c;
@@ -94,8 +95,7 @@ TAboutForm::TAboutForm(const TAboutContact& contact, QWidget* parent) : QDialog(
                                     .arg(MailUrl(address).toString(QUrl::FullyEncoded), address.toHtmlEscaped()));
         link->setObjectName(QStringLiteral("MailLink%1").arg(row));
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        connect(link, &QLabel::linkActivated, this,
-                [](const QString& href) { QDesktopServices::openUrl(QUrl(href)); });
+        connect(link, &QLabel::linkActivated, this, [](const QString& href) { QDesktopServices::openUrl(QUrl(href)); });
         grid->addWidget(link, row, 1);
         ++row;
     }

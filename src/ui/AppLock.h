@@ -52,10 +52,10 @@ private:
 
     QPointer<QWidget> window_;
     std::vector<QPointer<QLabel>> covers_; // over the contents of the windows left shown
-    std::vector<THidden> hidden_; // the other windows that were open, in the order shown
-    QPointer<QWidget> active_; // the window that had the focus
-    QPointer<QWidget> answering_; // the unlock dialog or its answer, while shown
-    QPointer<QObject> blocker_; // swallows every other window's input while locked
+    std::vector<THidden> hidden_;          // the other windows that were open, in the order shown
+    QPointer<QWidget> active_;             // the window that had the focus
+    QPointer<QWidget> answering_;          // the unlock dialog or its answer, while shown
+    QPointer<QObject> blocker_;            // swallows every other window's input while locked
     std::function<QString()> login_;
     std::function<QString()> password_;
     Qt::WindowStates before_ = Qt::WindowNoState;

@@ -115,12 +115,12 @@ TRestoreForm::TRestoreForm(const QString& folder, const QString& database, QWidg
     QList<TBackupCopy> copies = TBackup::Copies(folder);
     if (TBackupJob::IsServerFile(database)) {
         copies = TBackup::ServerCopies(folder) + copies;
-        std::stable_sort(copies.begin(), copies.end(), [](const TBackupCopy& a, const TBackupCopy& b) { return a.made > b.made; });
+        std::stable_sort(copies.begin(), copies.end(),
+                         [](const TBackupCopy& a, const TBackupCopy& b) { return a.made > b.made; });
     }
     for (const TBackupCopy& c : copies) {
         auto* item = new QTreeWidgetItem({c.made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                                          c.onServer ? QStringLiteral("на сервере") : SizeText(c.size),
-                                          c.fileName});
+                                          c.onServer ? QStringLiteral("на сервере") : SizeText(c.size), c.fileName});
         item->setToolTip(2, c.path);
         item->setData(0, Qt::UserRole, c.path);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -160,12 +160,14 @@ void TRestoreForm::ShowTarget()
 {
     const QString copy = SelectedCopy();
     if (copy.isEmpty()) {
-        TargetLabel->setText(QStringLiteral("Копия восстанавливается в новый файл рядом с текущей базой %1.").arg(database_));
+        TargetLabel->setText(
+            QStringLiteral("Копия восстанавливается в новый файл рядом с текущей базой %1.").arg(database_));
         return;
     }
     try {
-        TargetLabel->setText(QStringLiteral("Копия будет восстановлена в новую базу %1\nи проверена. Текущая база %2 не изменяется.")
-                                 .arg(TBackup::RestoreTargetBeside(database_, copy, QDateTime::currentDateTime()), database_));
+        TargetLabel->setText(
+            QStringLiteral("Копия будет восстановлена в новую базу %1\nи проверена. Текущая база %2 не изменяется.")
+                .arg(TBackup::RestoreTargetBeside(database_, copy, QDateTime::currentDateTime()), database_));
         RestoreButton->setEnabled(true);
     } catch (const Exception& e) {
         TargetLabel->setText(e.Message());

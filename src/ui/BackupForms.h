@@ -12,7 +12,7 @@ class QTreeWidget;
 namespace zalogar {
 class TBackupJob;
 struct TBackupProgress;
-}
+} // namespace zalogar
 
 namespace zalogar::ui {
 

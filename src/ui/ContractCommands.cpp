@@ -19,8 +19,8 @@
 
 namespace zalogar::ui {
 
-const QString TContractCommands::ClosedContractWarning =
-    QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\"");
+const QString TContractCommands::ClosedContractWarning = QStringLiteral(
+    "Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\"");
 
 namespace {
 
@@ -37,15 +37,14 @@ T* Expect(QDialog* dialog, const char* what)
     if (auto* d = dynamic_cast<T*>(dialog))
         return d;
     delete dialog;
-    throw EAssertionFailed(QStringLiteral("Вариант программы создал не тот диалог: ожидался ") +
-                           QLatin1String(what) + Z_INFO("ContractCommands"));
+    throw EAssertionFailed(QStringLiteral("Вариант программы создал не тот диалог: ожидался ") + QLatin1String(what) +
+                           Z_INFO("ContractCommands"));
 }
 
 } // namespace
 
 TCommandContext VersionCommandContext(const TEditContext& edit, std::function<TVersionConfig*()> config,
-                                      std::function<TDataSetWrapper*()> masterList,
-                                      std::function<void()> refreshDebt)
+                                      std::function<TDataSetWrapper*()> masterList, std::function<void()> refreshDebt)
 {
     TCommandContext c;
     c.Edit = edit;

@@ -17,7 +17,7 @@ struct TContractStamp;
 class TDataSet;
 class TDataSetWrapper;
 class TVersionConfig;
-}
+} // namespace zalogar
 
 namespace zalogar::ui {
 
@@ -41,8 +41,7 @@ struct TCommandContext
 
 // The dialogs of the variant held by config() (CreateContractEditor, CreateOpEditor).
 TCommandContext VersionCommandContext(const TEditContext& edit, std::function<TVersionConfig*()> config,
-                                      std::function<TDataSetWrapper*()> masterList,
-                                      std::function<void()> refreshDebt);
+                                      std::function<TDataSetWrapper*()> masterList, std::function<void()> refreshDebt);
 
 class TContractCommands
 {
@@ -56,17 +55,17 @@ public:
     void SetContext(TCommandContext context) { context_ = std::move(context); }
     const TCommandContext& Context() const { return context_; }
 
-    void NewContract();      // "Новый договор"
-    void EditContract();     // "Редактировать договор"
-    void DeleteContract();   // "Удалить договор"
-    void NewOperation();     // "Новая операция"
-    void EditOperation();    // "Редактировать операцию" (with the closed-contract restriction)
-    void DeleteOperation();  // "Удалить операцию"
-    void ToSale();           // "Выставить на реализацию"
-    void EditToSale();       // "Редактировать выставленный на реализацию"
-    void DeleteToSale();     // "Снять с реализации"
-    void Sale();             // "Реализация залога"
-    void EditSale();         // "Редактировать реализацию"
+    void NewContract();     // "Новый договор"
+    void EditContract();    // "Редактировать договор"
+    void DeleteContract();  // "Удалить договор"
+    void NewOperation();    // "Новая операция"
+    void EditOperation();   // "Редактировать операцию" (with the closed-contract restriction)
+    void DeleteOperation(); // "Удалить операцию"
+    void ToSale();          // "Выставить на реализацию"
+    void EditToSale();      // "Редактировать выставленный на реализацию"
+    void DeleteToSale();    // "Снять с реализации"
+    void Sale();            // "Реализация залога"
+    void EditSale();        // "Редактировать реализацию"
 
     // CONTRACT_ID of the current row of the contracts grid's list, 0 when there is none.
     int SelectedContractId() const;

@@ -18,7 +18,7 @@ namespace calc {
 class TwoSums;
 }
 using calc::TwoSums;
-}
+} // namespace zalogar
 
 namespace zalogar::ui {
 
@@ -42,10 +42,10 @@ public:
     // belong to another contract (no list open, the connection lost).
     void Clear();
 
-    QLabel* DBText2;   // CONTRACT_NUM
-    QLabel* DBText3;   // CLIENT_NAME
-    QLabel* Label1;    // principal
-    QLabel* Label2;    // interest
+    QLabel* DBText2; // CONTRACT_NUM
+    QLabel* DBText3; // CLIENT_NAME
+    QLabel* Label1;  // principal
+    QLabel* Label2;  // interest
     QLabel* TotalLabel;
     TDateEdit* DebtDateEdit;
 

@@ -386,8 +386,8 @@ void Export2Excel(TDBGrid* grid, const TExportShell& shell)
 void WriteCalls(const std::vector<report::TCallRow>& rows, const QString& path)
 {
     TSheetWriter out(path, QStringLiteral("Клиенты для обзвона"));
-    out.WriteTitles({QStringLiteral("№"), QStringLiteral("Договор"), QStringLiteral("Клиент"), QStringLiteral("Телефон"),
-                     QStringLiteral("Просрочка, дней"), QStringLiteral("Долг на сегодня")});
+    out.WriteTitles({QStringLiteral("№"), QStringLiteral("Договор"), QStringLiteral("Клиент"),
+                     QStringLiteral("Телефон"), QStringLiteral("Просрочка, дней"), QStringLiteral("Долг на сегодня")});
     const QLocale locale;
     int n = 0;
     for (const report::TCallRow& r : rows) {

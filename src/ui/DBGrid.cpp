@@ -179,7 +179,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
     frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setFrameShape(QFrame::NoFrame);
-    frozen_->setStyleSheet(QStringLiteral("QTableView#FixedView { border: none; border-right: 2px solid palette(mid); }"));
+    frozen_->setStyleSheet(
+        QStringLiteral("QTableView#FixedView { border: none; border-right: 2px solid palette(mid); }"));
     frozen_->hide();
     viewport()->stackUnder(frozen_);
 
@@ -333,8 +334,7 @@ void TDBGrid::SyncFromDataSet()
         const int col = currentIndex().isValid() ? currentIndex().column() : 0;
         const QModelIndex index = model_->index(row, std::max(0, col));
         if (currentIndex() != index)
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         else if (!selectionModel()->isRowSelected(row, QModelIndex()))
             selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -538,7 +538,9 @@ void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (fixed_ > 0 && index.isValid() && horizontalHeader()->visualIndex(index.column()) < fixed_) {
         // A fixed column is always visible: scroll vertically only.
-        QTableView::scrollTo(model_->index(index.row(), horizontalHeader()->logicalIndex(fixed_ < model_->columnCount() ? fixed_ : 0)), hint);
+        QTableView::scrollTo(
+            model_->index(index.row(), horizontalHeader()->logicalIndex(fixed_ < model_->columnCount() ? fixed_ : 0)),
+            hint);
         return;
     }
     QTableView::scrollTo(index, hint);
@@ -546,7 +548,8 @@ void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onTitles = watched == horizontalHeader()->viewport() || watched == frozen_->horizontalHeader()->viewport();
+    const bool onTitles = watched == horizontalHeader()->viewport() ||
+                          watched == frozen_->horizontalHeader()->viewport();
     if (onTitles && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         titlePressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
     if (onTitles && event->type() == QEvent::MouseButtonRelease)

@@ -101,8 +101,7 @@ void ShowErrorText(const QString& text, const QString& details)
     if (!parent)
         parent = QApplication::activeWindow();
     if (details.isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok,
-                        parent);
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
         box.exec();
         return;

@@ -48,8 +48,8 @@ public:
     QGroupBox* ContFilterGroup;
     QButtonGroup* ContFilterButtons; // ids 0..4: Все, Открытые, Закрытые, Реализованные, Должники
     QGroupBox* OffFilterGroup;
-    QButtonGroup* OffFilterButtons;  // ids 0..2: О, Н, Все
-    QWidget* InfoFramePlace;         // the debt panel goes here
+    QButtonGroup* OffFilterButtons; // ids 0..2: О, Н, Все
+    QWidget* InfoFramePlace;        // the debt panel goes here
 
 signals:
     // A field was edited.

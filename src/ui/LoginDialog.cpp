@@ -24,8 +24,7 @@ TLoginDialog::TLoginDialog(TMainDataMod& data, QWidget* parent) : QDialog(parent
     setWindowTitle(QStringLiteral("Вход в программу"));
 
     auto* caption = new QLabel(QStringLiteral("<b>%1</b><br>База данных: %2")
-                                   .arg(ApplicationTitle(),
-                                        data_.ZalogarDb.DatabaseName().toHtmlEscaped()));
+                                   .arg(ApplicationTitle(), data_.ZalogarDb.DatabaseName().toHtmlEscaped()));
     caption->setWordWrap(true);
 
     userName_ = new QLineEdit(LastLogin());
@@ -40,10 +39,10 @@ TLoginDialog::TLoginDialog(TMainDataMod& data, QWidget* parent) : QDialog(parent
 
     // The embedded engine opens a local file for anyone and checks no password; say so, so
     // that nobody mistakes such a setup for a protected one.
-    localNote_ = new QLabel(QStringLiteral(
-        "Внимание: база данных открыта локально, без сервера. В этом режиме пароли не "
-        "проверяются — войти может любой пользователь с любым паролем. Права пользователя "
-        "(группа агента) действуют, но защиты данных нет."));
+    localNote_ = new QLabel(
+        QStringLiteral("Внимание: база данных открыта локально, без сервера. В этом режиме пароли не "
+                       "проверяются — войти может любой пользователь с любым паролем. Права пользователя "
+                       "(группа агента) действуют, но защиты данных нет."));
     localNote_->setObjectName(QStringLiteral("LocalNote"));
     localNote_->setWordWrap(true);
     localNote_->setStyleSheet(QStringLiteral("color: #a00000;"));

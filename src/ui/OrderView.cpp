@@ -88,8 +88,9 @@ TViewContractsForm::TViewContractsForm(TMainDataMod& data, QWidget* parent) : QM
     connect(Filter, &TFilterPanel::StateClicked, this, Command([this] { FilterChange(true); }));
     connect(Filter, &TFilterPanel::TypeClicked, this, Command([this] { OffFilterGroupClick(); }));
     connect(Filter, &TFilterPanel::Switched, this, Command([this] { FilterCheckClick(); }));
-    lock_ = new TAppLock(this, [this] { return LoggedUser(); },
-                         [this] { return data_.ZalogarDb.ParamValue(QStringLiteral("password")); });
+    lock_ = new TAppLock(
+        this, [this] { return LoggedUser(); },
+        [this] { return data_.ZalogarDb.ParamValue(QStringLiteral("password")); });
     RestoreLayout();
 
     // The last step: the login. Errors of the step before the dialog leave the constructor.
@@ -150,7 +151,8 @@ void TViewContractsForm::BuildGrids(QWidget* left)
 
     DetailSplitter = Named(new QSplitter(Qt::Vertical), "DetailSplitter");
     DetailSplitter->addWidget(detail(QStringLiteral("Операции по договору"), OpsNumLabel, OpsClientLabel, OpsGrid));
-    DetailSplitter->addWidget(detail(QStringLiteral("Реализация договора"), SalesNumLabel, SalesClientLabel, SalesGrid));
+    DetailSplitter->addWidget(
+        detail(QStringLiteral("Реализация договора"), SalesNumLabel, SalesClientLabel, SalesGrid));
     DetailSplitter->setStretchFactor(0, 3);
     DetailSplitter->setStretchFactor(1, 1);
 
@@ -307,10 +309,13 @@ void TViewContractsForm::SetVersionFlag(bool second)
 
 void TViewContractsForm::ShowSettings()
 {
-    TSettingsForm form(data_, [this](bool second) {
-        SetVersionFlag(second);
-        Relogin();
-    }, this);
+    TSettingsForm form(
+        data_,
+        [this](bool second) {
+            SetVersionFlag(second);
+            Relogin();
+        },
+        this);
     if (LoginAccepted() && data_.ZalogarDb.Connected()) {
         try {
             form.ShowDetails(&data_.ZalogarDb, IsMasterUser());
@@ -362,11 +367,11 @@ void TViewContractsForm::FormShow()
     clients_ = std::make_unique<TClients>(&data_.ZalogarDb);
     agents_ = std::make_unique<TAgents>(&data_.ZalogarDb);
     agents_->SetAdminPasswordSource([this] {
-        return QInputDialog::getText(
-            QApplication::activeWindow() ? QApplication::activeWindow() : this, QStringLiteral("Агенты"),
-            QStringLiteral("Агенты — это пользователи сервера базы данных.\n"
-                           "Пароль администратора сервера (SYSDBA):"),
-            QLineEdit::Password);
+        return QInputDialog::getText(QApplication::activeWindow() ? QApplication::activeWindow() : this,
+                                     QStringLiteral("Агенты"),
+                                     QStringLiteral("Агенты — это пользователи сервера базы данных.\n"
+                                                    "Пароль администратора сервера (SYSDBA):"),
+                                     QLineEdit::Password);
     });
     places_ = std::make_unique<TPlaces>(&data_.ZalogarDb);
     UpdateEditContext();

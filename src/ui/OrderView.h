@@ -29,7 +29,7 @@ class TVersionConfig;
 class TClients;
 class TAgents;
 class TPlaces;
-}
+} // namespace zalogar
 
 namespace zalogar::ui {
 
@@ -148,8 +148,8 @@ public:
     QLabel* OpsClientLabel;
     QLabel* SalesNumLabel;
     QLabel* SalesClientLabel;
-    QSplitter* MainSplitter;  // grids | filter panel
-    QSplitter* GridsSplitter; // contracts | operations and sale
+    QSplitter* MainSplitter;   // grids | filter panel
+    QSplitter* GridsSplitter;  // contracts | operations and sale
     QSplitter* DetailSplitter; // operations | sale
     QToolBar* SpeedBar;
 

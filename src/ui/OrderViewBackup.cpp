@@ -57,7 +57,8 @@ void TViewContractsForm::BackupActExecute()
     // A server database is copied by the server itself, into a folder of its own; only the
     // copy's record stays here, in the folder of copies.
     const QString file = local ? TBackup::NewCopyPath(folder, QDateTime::currentDateTime())
-                               : TBackup::NewServerCopyPath(database, settings.ServerFolder, folder, QDateTime::currentDateTime());
+                               : TBackup::NewServerCopyPath(database, settings.ServerFolder, folder,
+                                                            QDateTime::currentDateTime());
     QString where;
     if (local) {
         where = QStringLiteral("База %1\nКопия: %2").arg(database, QDir::toNativeSeparators(file));
@@ -83,15 +84,19 @@ void TViewContractsForm::BackupActExecute()
     QString text;
     if (local) {
         const QStringList removed = TBackup::Rotate(folder, settings.Keep);
-        text = QStringLiteral("Резервная копия сохранена:\n%1 (%2)").arg(QDir::toNativeSeparators(file), SizeText(QFileInfo(file).size()));
+        text = QStringLiteral("Резервная копия сохранена:\n%1 (%2)")
+                   .arg(QDir::toNativeSeparators(file), SizeText(QFileInfo(file).size()));
         if (!removed.isEmpty())
-            text += QStringLiteral("\n\nСтарых копий удалено: %1 (хранится %2).").arg(removed.size()).arg(settings.Keep);
+            text +=
+                QStringLiteral("\n\nСтарых копий удалено: %1 (хранится %2).").arg(removed.size()).arg(settings.Keep);
     } else {
-        text = QStringLiteral("Резервная копия сохранена на сервере:\n%1\n\nКопия не сжата (её пишет сервер). Старые копии на "
-                              "сервере программа не удаляет: это дело администратора сервера.")
+        text = QStringLiteral(
+                   "Резервная копия сохранена на сервере:\n%1\n\nКопия не сжата (её пишет сервер). Старые копии на "
+                   "сервере программа не удаляет: это дело администратора сервера.")
                    .arg(file);
     }
-    statusBar()->showMessage(QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(file)), 10000);
+    statusBar()->showMessage(QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(file)),
+                             10000);
     QMessageBox box(QMessageBox::Information, QStringLiteral("Резервная копия"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("BackupDoneBox"));
     ShowModal(box);
@@ -113,11 +118,12 @@ void TViewContractsForm::RestoreActExecute()
         return;
     TBackupJob job;
     job.StartRestore(copy, target, admin);
-    TBackupProgressForm form(job, QStringLiteral("Восстановление из копии"),
-                             TBackupJob::IsServerFile(copy)
-                                 ? QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copy, target)
-                                 : QStringLiteral("Копия %1\nвосстанавливается в новую базу %2").arg(QDir::toNativeSeparators(copy), target),
-                             this);
+    TBackupProgressForm form(
+        job, QStringLiteral("Восстановление из копии"),
+        TBackupJob::IsServerFile(copy)
+            ? QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copy, target)
+            : QStringLiteral("Копия %1\nвосстанавливается в новую базу %2").arg(QDir::toNativeSeparators(copy), target),
+        this);
     if (ShowModal(form) != QDialog::Accepted || job.Running()) {
         job.Cancel();
         if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
@@ -138,10 +144,11 @@ void TViewContractsForm::RestoreActExecute()
     qint64 rows = 0;
     for (const auto& [table, n] : check.rows)
         rows += n;
-    const QString text = QStringLiteral("База восстановлена и проверена: %1\n"
-                                        "таблиц %2, строк %3, договоров %4 и %5 со штрафом, долги на сегодня посчитаны.\n\n"
-                                        "Переключить программу на восстановленную базу?\n"
-                                        "Текущая база %6 остаётся на месте.")
+    const QString text = QStringLiteral(
+                             "База восстановлена и проверена: %1\n"
+                             "таблиц %2, строк %3, договоров %4 и %5 со штрафом, долги на сегодня посчитаны.\n\n"
+                             "Переключить программу на восстановленную базу?\n"
+                             "Текущая база %6 остаётся на месте.")
                              .arg(target)
                              .arg(check.rows.size())
                              .arg(rows)
@@ -181,7 +188,9 @@ void TViewContractsForm::StartAutoBackup()
     settings.LastAuto = today;
     settings.Write(file);
     if (!QDir().mkpath(folder)) {
-        boxes_->Warning(this, QStringLiteral("Автоматическая резервная копия не сделана: не удалось создать папку \"%1\"").arg(folder));
+        boxes_->Warning(
+            this,
+            QStringLiteral("Автоматическая резервная копия не сделана: не удалось создать папку \"%1\"").arg(folder));
         return;
     }
     const QString path = TBackup::NewCopyPath(folder, QDateTime::currentDateTime());
@@ -189,9 +198,11 @@ void TViewContractsForm::StartAutoBackup()
     connect(autoBackup_.get(), &TBackupJob::Finished, this, [this, folder, path, keep = settings.Keep](bool ok) {
         if (ok) {
             TBackup::Rotate(folder, keep);
-            statusBar()->showMessage(QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(path)), 15000);
+            statusBar()->showMessage(
+                QStringLiteral("Резервная копия сохранена: %1").arg(QDir::toNativeSeparators(path)), 15000);
         } else if (!closing_) {
-            boxes_->Warning(this, QStringLiteral("Автоматическая резервная копия не сделана: %1").arg(autoBackup_->Error()));
+            boxes_->Warning(this,
+                            QStringLiteral("Автоматическая резервная копия не сделана: %1").arg(autoBackup_->Error()));
         }
     });
     autoBackup_->StartBackup(db.DatabaseName(), path, {});

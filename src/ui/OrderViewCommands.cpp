@@ -33,8 +33,8 @@ void TViewContractsForm::UpdateEditContext()
     };
     config->SetEditContext(edit);
     TCommandContext c = VersionCommandContext(
-        config->EditContext(), [config] { return config; },
-        [this]() -> TDataSetWrapper* { return masterList_; }, [this] { RefreshDebt(); });
+        config->EditContext(), [config] { return config; }, [this]() -> TDataSetWrapper* { return masterList_; },
+        [this] { RefreshDebt(); });
     c.ShowModal = [this](QDialog& dialog) { return ShowModal(dialog); };
     if (commands_)
         commands_->SetContext(std::move(c));

@@ -87,13 +87,14 @@ void TViewContractsForm::BuildMenu()
         m->setToolTipsVisible(false);
         return m;
     };
-    menu(QStringLiteral("Приложение"), {LockAppAct, ReloginAct, ReconnectAct, nullptr, ShowSettingsAct, nullptr, ExitAct});
+    menu(QStringLiteral("Приложение"),
+         {LockAppAct, ReloginAct, ReconnectAct, nullptr, ShowSettingsAct, nullptr, ExitAct});
     menu(QStringLiteral("Договоры"),
          {CreateContractAct, EditContractAct, DeleteContractAct, nullptr, AddOpAct, EditOpAct, DeleteOpAct, nullptr,
           AddToSaleAct, EditToSaleAct, DeleteToSaleAct, nullptr, AddSaleAct, EditSaleAct});
     menu(QStringLiteral("Справочники"), {ClientsBookAct, AgentsBookAct, PlaceBookAct});
-    menu(QStringLiteral("Отчеты"), {ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct, nullptr, PrintTicketAct,
-                                    PrintReceiptAct, CallsListAct});
+    menu(QStringLiteral("Отчеты"), {ShowPercReport, ShowDebitorsRep, ShowGenRep, OtherReportsAct, nullptr,
+                                    PrintTicketAct, PrintReceiptAct, CallsListAct});
     ServiceMenu = Named(menu(QStringLiteral("Сервис"), {BackupAct, RestoreAct}), "ServiceMenu");
     menu(QStringLiteral("Помощь"), {helpAct, aboutAct});
     bar->addAction(Export2ExcelAct);
@@ -105,9 +106,9 @@ void TViewContractsForm::BuildToolBar()
     SpeedBar->setMovable(false);
     SpeedBar->setFloatable(false);
     auto b = [this](QAction* a, const char* text) { return new TActionButton(a, QString::fromUtf8(text), SpeedBar); };
-    SpeedBar->addWidget(ToolSection(QStringLiteral("Договоры"),
-                                    {b(CreateContractAct, "Новый\nдоговор"), b(EditContractAct, "Редактировать\nдоговор"),
-                                     b(DeleteContractAct, "Удалить\nдоговор")}));
+    SpeedBar->addWidget(ToolSection(QStringLiteral("Договоры"), {b(CreateContractAct, "Новый\nдоговор"),
+                                                                 b(EditContractAct, "Редактировать\nдоговор"),
+                                                                 b(DeleteContractAct, "Удалить\nдоговор")}));
     SpeedBar->addSeparator();
     SpeedBar->addWidget(ToolSection(QStringLiteral("Операции"),
                                     {b(AddOpAct, "Новая\nоперация"), b(EditOpAct, "Редактировать\nоперацию"),
@@ -115,8 +116,8 @@ void TViewContractsForm::BuildToolBar()
     SpeedBar->addSeparator();
     SpeedBar->addWidget(ToolSection(QStringLiteral("Реализация"), {b(AddSaleAct, "Реализация\nзалога")}));
     SpeedBar->addSeparator();
-    SpeedBar->addWidget(ToolSection(QStringLiteral("Приложение"),
-                                    {b(ReconnectAct, "Подключиться\nк базе"), b(ExitAct, "Выход")}));
+    SpeedBar->addWidget(
+        ToolSection(QStringLiteral("Приложение"), {b(ReconnectAct, "Подключиться\nк базе"), b(ExitAct, "Выход")}));
 }
 
 void TViewContractsForm::BuildColumnMenus()

@@ -45,8 +45,9 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     BackupFolderEdit = new QLineEdit(backup.Folder);
     BackupFolderEdit->setObjectName(QStringLiteral("BackupFolderEdit"));
     BackupFolderEdit->setPlaceholderText(backup.FolderFor(iniPath_));
-    BackupFolderEdit->setToolTip(QStringLiteral("Пока папка не указана, копии делаются только по команде, в папку, показанную серым; "
-                                                "с указанной папкой копия делается и сама, раз в день при входе мастера"));
+    BackupFolderEdit->setToolTip(
+        QStringLiteral("Пока папка не указана, копии делаются только по команде, в папку, показанную серым; "
+                       "с указанной папкой копия делается и сама, раз в день при входе мастера"));
     BackupKeepEdit = new QSpinBox;
     BackupKeepEdit->setObjectName(QStringLiteral("BackupKeepEdit"));
     BackupKeepEdit->setRange(1, 999);
@@ -54,8 +55,9 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     BackupServerFolderEdit = new QLineEdit(backup.ServerFolder);
     BackupServerFolderEdit->setObjectName(QStringLiteral("BackupServerFolderEdit"));
     BackupServerFolderEdit->setPlaceholderText(QStringLiteral("рядом с базой данных на сервере"));
-    BackupServerFolderEdit->setToolTip(QStringLiteral("Копию базы на сервере делает сам сервер: полный путь к папке на сервере, "
-                                                      "в которую сервер может писать"));
+    BackupServerFolderEdit->setToolTip(
+        QStringLiteral("Копию базы на сервере делает сам сервер: полный путь к папке на сервере, "
+                       "в которую сервер может писать"));
     Button2 = new QPushButton(QStringLiteral("Применить"));
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setDefault(true);
@@ -100,7 +102,8 @@ TSettingsForm::TSettingsForm(TMainDataMod& data, std::function<void(bool)> apply
     ShopPhoneEdit->setMaxLength(50);
     TicketPaperCombo = new QComboBox;
     TicketPaperCombo->setObjectName(QStringLiteral("TicketPaperCombo"));
-    TicketPaperCombo->addItems({QStringLiteral("два экземпляра на листе A4"), QStringLiteral("один экземпляр на листе A5")});
+    TicketPaperCombo->addItems(
+        {QStringLiteral("два экземпляра на листе A4"), QStringLiteral("один экземпляр на листе A5")});
     TicketPaperCombo->setToolTip(QStringLiteral("Так печатаются залоговый билет и квитанция на всех рабочих местах"));
     auto* details = new QFormLayout(DetailsGroup);
     details->addRow(QStringLiteral("Наименование"), ShopNameEdit);

@@ -18,7 +18,7 @@ class QSpinBox;
 namespace zalogar {
 class TDatabase;
 class TMainDataMod;
-}
+} // namespace zalogar
 
 namespace zalogar::ui {
 
@@ -35,12 +35,12 @@ public:
     QRadioButton* Ver2Check;
     QLabel* Ver2Label;
     QLineEdit* Ver2dbnameEdit;
-    QLineEdit* BackupFolderEdit; // the copies' folder ("" = beside the settings file)
-    QSpinBox* BackupKeepEdit;    // how many copies are kept
+    QLineEdit* BackupFolderEdit;       // the copies' folder ("" = beside the settings file)
+    QSpinBox* BackupKeepEdit;          // how many copies are kept
     QLineEdit* BackupServerFolderEdit; // a server database's copies' folder on the server
-    QPushButton* Button2; // "Применить"
-    QPushButton* Button1; // "Отмена"
-    QGroupBox* DetailsGroup; // "Реквизиты ломбарда", hidden until ShowDetails
+    QPushButton* Button2;              // "Применить"
+    QPushButton* Button1;              // "Отмена"
+    QGroupBox* DetailsGroup;           // "Реквизиты ломбарда", hidden until ShowDetails
     QLineEdit* ShopNameEdit;
     QLineEdit* ShopAddressEdit;
     QLineEdit* TaxNumberEdit;

@@ -65,7 +65,8 @@ TSheetWriter::TSheetWriter(const QString& path, const QString& sheetName) : path
         Fail(Reason(EISDIR));
     // A name of its own beside the target, so that the rename at the end stays on one disk.
     {
-        QTemporaryFile temp(dir.filePath(QStringLiteral(".") + target.completeBaseName() + QStringLiteral("-XXXXXX.tmp")));
+        QTemporaryFile temp(
+            dir.filePath(QStringLiteral(".") + target.completeBaseName() + QStringLiteral("-XXXXXX.tmp")));
         temp.setAutoRemove(false);
         if (!temp.open())
             Fail(temp.error() == QFileDevice::PermissionsError ? Reason(EACCES) : temp.errorString());

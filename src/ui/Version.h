@@ -28,7 +28,7 @@ class TRepAncestorForm;
 namespace ui {
 class TContractInfoFrame;
 struct TEditContext;
-}
+} // namespace ui
 
 class TVersion
 {

@@ -55,7 +55,8 @@ std::map<QString, QStringList> Contents(TDatabase& db)
 
 std::unique_ptr<TTestDatabase> Seeded(Kind kind, int contracts = 150)
 {
-    auto t = kind == Kind::Server ? TTestDatabase::Server(QStringLiteral("backup")) : TTestDatabase::Embedded(QStringLiteral("backup"));
+    auto t = kind == Kind::Server ? TTestDatabase::Server(QStringLiteral("backup"))
+                                  : TTestDatabase::Embedded(QStringLiteral("backup"));
     TDemoSeedOptions o;
     o.contracts = contracts;
     o.endDate = kToday;
@@ -70,10 +71,11 @@ class TTarget
 public:
     TTarget(Kind kind, const TAdminCredentials& admin) : admin_(admin)
     {
-        const QString file = kind == Kind::Server
-                                 ? qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data")) +
-                                       QStringLiteral("/restored-") + QFileInfo(UniqueTempPath(QStringLiteral("r"))).fileName()
-                                 : UniqueTempPath(QStringLiteral("restored"));
+        const QString file = kind == Kind::Server ? qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
+                                                                         QStringLiteral("/var/lib/firebird/3.0/data")) +
+                                                        QStringLiteral("/restored-") +
+                                                        QFileInfo(UniqueTempPath(QStringLiteral("r"))).fileName()
+                                                  : UniqueTempPath(QStringLiteral("restored"));
         name_ = kind == Kind::Server ? ServerHost() + QLatin1Char(':') + file : file;
     }
     ~TTarget()
@@ -150,7 +152,8 @@ TEST_P(BackupTest, RestoreNeverWritesOverADatabase)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("уже существует"))) << qPrintable(e.Message());
     }
     TSchema::ConnectAdmin(other->Db(), other->Name(), other->Admin());
-    EXPECT_EQ(other->Db().Scalar(QStringLiteral("select count(*) from PLACES where PLACE_NAME = 'Только здесь'")).toInt(), 1);
+    EXPECT_EQ(
+        other->Db().Scalar(QStringLiteral("select count(*) from PLACES where PLACE_NAME = 'Только здесь'")).toInt(), 1);
     EXPECT_EQ(other->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS")).toInt(), 0);
 }
 
@@ -181,7 +184,8 @@ TEST_P(BackupTest, VerifyComparesWithTheSourceAndCatchesADamagedCopy)
     QByteArray damaged = bytes;
     for (int i = 0; i < 4; ++i)
         damaged[damaged.size() / 2 + i] = static_cast<char>(damaged[damaged.size() / 2 + i] ^ 0x5a);
-    for (const auto& [name, content] : {std::pair{"damaged", damaged}, std::pair{"short", bytes.left(bytes.size() / 3)}}) {
+    for (const auto& [name, content] :
+         {std::pair{"damaged", damaged}, std::pair{"short", bytes.left(bytes.size() / 3)}}) {
         const QString bad = File(QString::fromLatin1(name) + QStringLiteral(".fbk.gz"));
         QFile out(bad);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -230,8 +234,11 @@ TEST(BackupRecord, VerifyWithoutTheSourceComparesWithTheRecord)
     const QString made = QString::fromUtf8(f.readAll());
     f.close();
     const TDbSnapshot source = TBackup::Snapshot(src->Db(), kToday);
-    EXPECT_TRUE(made.contains(QStringLiteral("\nrows CONTRACTS %1\n").arg(source.rows.at(QStringLiteral("CONTRACTS"))))) << qPrintable(made);
-    EXPECT_TRUE(made.contains(QStringLiteral("\ndebts %1 %2\n").arg(source.contracts).arg(QString::fromLatin1(source.debtsHash)))) << qPrintable(made);
+    EXPECT_TRUE(made.contains(QStringLiteral("\nrows CONTRACTS %1\n").arg(source.rows.at(QStringLiteral("CONTRACTS")))))
+        << qPrintable(made);
+    EXPECT_TRUE(made.contains(
+        QStringLiteral("\ndebts %1 %2\n").arg(source.contracts).arg(QString::fromLatin1(source.debtsHash))))
+        << qPrintable(made);
     // The source moving on afterwards changes nothing of what the copy is compared with.
     src->Db().Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('После копии')"));
 
@@ -246,15 +253,19 @@ TEST(BackupRecord, VerifyWithoutTheSourceComparesWithTheRecord)
         const char* name;
         std::optional<QString> record; // nullopt: none
         bool recorded;
-        QString difference;            // "" = the same; "!" = the record does not read
+        QString difference; // "" = the same; "!" = the record does not read
     };
     const std::vector<TCase> cases = {
         {"as made", made, true, QString()},
         {"no record", std::nullopt, false, QString()},
-        {"a row more then", changed(places, QStringLiteral("rows PLACES %1").arg(source.rows.at(QStringLiteral("PLACES")) + 1)), true,
-         QStringLiteral("Таблица PLACES: при копировании %1 строк, в копии %2").arg(source.rows.at(QStringLiteral("PLACES")) + 1).arg(source.rows.at(QStringLiteral("PLACES")))},
+        {"a row more then",
+         changed(places, QStringLiteral("rows PLACES %1").arg(source.rows.at(QStringLiteral("PLACES")) + 1)), true,
+         QStringLiteral("Таблица PLACES: при копировании %1 строк, в копии %2")
+             .arg(source.rows.at(QStringLiteral("PLACES")) + 1)
+             .arg(source.rows.at(QStringLiteral("PLACES")))},
         {"other debts", changed(QString::fromLatin1(source.debtsHash), QStringLiteral("0").repeated(40)), true,
-         QStringLiteral("Долги договоров на 15.03.2026 не совпадают (договоров при копировании %1, в копии %1)").arg(source.contracts)},
+         QStringLiteral("Долги договоров на 15.03.2026 не совпадают (договоров при копировании %1, в копии %1)")
+             .arg(source.contracts)},
         {"garbage", QStringLiteral("not a record\n"), false, QStringLiteral("!")},
     };
     for (const TCase& c : cases) {
@@ -284,9 +295,11 @@ TEST(BackupServerCopy, TheServerCopiesIntoItsFolderAndRestoresFromIt)
 {
     auto src = Seeded(Kind::Server, 150);
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
-    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
+                                                   QStringLiteral("/var/lib/firebird/3.0/data"));
     const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
-    ASSERT_TRUE(file.startsWith(ServerHost() + QLatin1Char(':') + serverDir + QStringLiteral("/zalogar-"))) << qPrintable(file);
+    ASSERT_TRUE(file.startsWith(ServerHost() + QLatin1Char(':') + serverDir + QStringLiteral("/zalogar-")))
+        << qPrintable(file);
     ASSERT_TRUE(file.endsWith(QStringLiteral(".fbk"))) << qPrintable(file);
     const QString onServer = file.mid(ServerHost().size() + 1);
     struct TRemove
@@ -310,7 +323,8 @@ TEST(BackupServerCopy, TheServerCopiesIntoItsFolderAndRestoresFromIt)
     EXPECT_NE(raw.read(2), QByteArray("\x1f\x8b"));
     raw.close();
     // Here only its record, which the list of copies shows it by.
-    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QFileInfo(onServer).fileName() + QStringLiteral(".txt")});
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files),
+              QStringList{QFileInfo(onServer).fileName() + QStringLiteral(".txt")});
     const QList<TBackupCopy> listed = TBackup::ServerCopies(local.path());
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].path, file);
@@ -337,15 +351,19 @@ TEST(BackupServerCopy, TheServerCopiesIntoItsFolderAndRestoresFromIt)
     const QString missing = ServerHost() + QStringLiteral(":/nonexistent-folder/zalogar-x.fbk");
     const std::vector<TCase> cases = {
         {"a folder the server cannot write", [&] { TBackup::Backup(src->Name(), missing, src->Admin()); },
-         QStringLiteral("Сервер не может записать копию \"%1\": на сервере нет такой папки или нет права записи в неё").arg(missing)},
-        {"a copy that is not there", [&] { TBackup::Restore(missing, target.Name() + QStringLiteral("-2"), src->Admin(), kToday); },
+         QStringLiteral("Сервер не может записать копию \"%1\": на сервере нет такой папки или нет права записи в неё")
+             .arg(missing)},
+        {"a copy that is not there",
+         [&] { TBackup::Restore(missing, target.Name() + QStringLiteral("-2"), src->Admin(), kToday); },
          QStringLiteral("Копия \"%1\" не найдена на сервере или не читается").arg(missing)},
         {"into a local database", [&] { TBackup::Restore(file, UniqueTempPath(QStringLiteral("r")), {}, kToday); },
-         QStringLiteral("Копия на сервере \"%1\" делается и восстанавливается только для базы на том же сервере").arg(file)},
+         QStringLiteral("Копия на сервере \"%1\" делается и восстанавливается только для базы на том же сервере")
+             .arg(file)},
         {"verify on the server", [&] { TBackup::Verify(file, QString(), src->Admin(), kToday); },
          QStringLiteral("Копию на сервере \"%1\" проверяет её восстановление в новую базу на сервере").arg(file)},
         {"over the restored database", [&] { TBackup::Restore(file, target.Name(), src->Admin(), kToday); },
-         QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новую базу").arg(target.Name())},
+         QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новую базу")
+             .arg(target.Name())},
     };
     for (const TCase& c : cases) {
         try {
@@ -363,7 +381,8 @@ TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
 {
     auto src = Seeded(Kind::Server, 600);
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
-    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
+                                                   QStringLiteral("/var/lib/firebird/3.0/data"));
     const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
     const QString onServer = file.mid(ServerHost().size() + 1);
     struct TRemove
@@ -389,7 +408,8 @@ TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(onServer); }, 10000)) << qPrintable(onServer);
         } else {
             // It had ended before the cancel reached it.
-            EXPECT_EQ(e.Details(), QStringLiteral("Сервер не удалось остановить: копия %1 может быть доделана им").arg(file));
+            EXPECT_EQ(e.Details(),
+                      QStringLiteral("Сервер не удалось остановить: копия %1 может быть доделана им").arg(file));
         }
     }
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList());
@@ -402,7 +422,8 @@ TEST(BackupServerCopy, ACancelledServerRestoreLeavesNoDatabase)
 {
     auto src = Seeded(Kind::Server, 150);
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
-    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
+                                                   QStringLiteral("/var/lib/firebird/3.0/data"));
     const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
     struct TRemove
     {
@@ -483,14 +504,23 @@ TEST(BackupJob, RefusesWhatCannotWork)
          QStringLiteral("Папка для копий \"%1\" не найдена").arg(dir.filePath(QStringLiteral("no")))},
         {"existing copy", [&] { TBackup::Backup(db->Name(), existing, {}); },
          QStringLiteral("Файл копии \"%1\" уже существует").arg(existing)},
-        {"missing database", [&] { TBackup::Backup(dir.filePath(QStringLiteral("none.fdb")), dir.filePath(QStringLiteral("c.fbk.gz")), {}); },
+        {"missing database",
+         [&] {
+             TBackup::Backup(dir.filePath(QStringLiteral("none.fdb")), dir.filePath(QStringLiteral("c.fbk.gz")), {});
+         },
          QStringLiteral("Файл базы данных \"%1\" не найден").arg(dir.filePath(QStringLiteral("none.fdb")))},
-        {"switch as a name", [&] { TBackup::Backup(QStringLiteral("-rep:x"), dir.filePath(QStringLiteral("c.fbk.gz")), {}); },
+        {"switch as a name",
+         [&] { TBackup::Backup(QStringLiteral("-rep:x"), dir.filePath(QStringLiteral("c.fbk.gz")), {}); },
          QStringLiteral("путь к базе данных не может начинаться с \"-\": \"-rep:x\"")},
-        {"missing copy", [&] { TBackup::Restore(dir.filePath(QStringLiteral("none.fbk.gz")), dir.filePath(QStringLiteral("n.fdb")), {}, kToday); },
+        {"missing copy",
+         [&] {
+             TBackup::Restore(dir.filePath(QStringLiteral("none.fbk.gz")), dir.filePath(QStringLiteral("n.fdb")), {},
+                              kToday);
+         },
          QStringLiteral("Файл копии \"%1\" не найден").arg(dir.filePath(QStringLiteral("none.fbk.gz")))},
         {"existing database", [&] { TBackup::Restore(existing, db->Name(), {}, kToday); },
-         QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новый файл").arg(db->Name())},
+         QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новый файл")
+             .arg(db->Name())},
     };
     for (const TCase& c : cases) {
         try {
@@ -546,8 +576,8 @@ TEST(BackupFolder, ListsRotatesAndTellsWhenACopyIsDue)
         QDateTime now;
         bool due;
     };
-    for (const TDue& c : {TDue{newest.addSecs(60), false}, TDue{newest.addDays(1), false},
-                          TDue{newest.addDays(1).addSecs(1), true}})
+    for (const TDue& c :
+         {TDue{newest.addSecs(60), false}, TDue{newest.addDays(1), false}, TDue{newest.addDays(1).addSecs(1), true}})
         EXPECT_EQ(TBackup::CopyDue(dir.path(), c.now), c.due) << qPrintable(c.now.toString(Qt::ISODate));
     EXPECT_TRUE(TBackup::CopyDue(dir.filePath(QStringLiteral("empty")), newest));
 }
@@ -561,7 +591,8 @@ TEST(BackupFolder, RestoreTargetIsANewFileBesideTheDatabase)
     const QString first = TBackup::RestoreTargetBeside(db, copy, now);
     EXPECT_EQ(first, dir.filePath(QStringLiteral("zalogar-restored-20260201-183000.fdb")));
     QFile(first).open(QIODevice::WriteOnly);
-    EXPECT_EQ(TBackup::RestoreTargetBeside(db, copy, now), dir.filePath(QStringLiteral("zalogar-restored-20260201-183000-2.fdb")));
+    EXPECT_EQ(TBackup::RestoreTargetBeside(db, copy, now),
+              dir.filePath(QStringLiteral("zalogar-restored-20260201-183000-2.fdb")));
     EXPECT_EQ(TBackup::RestoreTargetBeside(QStringLiteral("srv:/data/base.fdb"), copy, now),
               QStringLiteral("srv:/data/base-restored-20260201-183000.fdb"));
     EXPECT_THROW(TBackup::RestoreTargetBeside(QStringLiteral("srv:zalogar"), copy, now), EExplained);
@@ -596,7 +627,8 @@ TEST(BackupAdmin, BacksUpRestoresAndVerifies)
     EXPECT_TRUE(out.contains(QStringLiteral("База восстановлена"))) << qPrintable(out);
     EXPECT_EQ(run({QStringLiteral("restore"), file, restored}, &out, &err), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("уже существует"))) << qPrintable(err);
-    EXPECT_EQ(run({QStringLiteral("verify"), file, QStringLiteral("--source"), src->Name()}, &out, &err), 0) << qPrintable(err);
+    EXPECT_EQ(run({QStringLiteral("verify"), file, QStringLiteral("--source"), src->Name()}, &out, &err), 0)
+        << qPrintable(err);
     EXPECT_TRUE(out.contains(QStringLiteral("Копия совпадает с базой"))) << qPrintable(out);
     EXPECT_EQ(run({QStringLiteral("verify"), file, QStringLiteral("--source"), restored, QStringLiteral("extra")}), 2);
     TDatabase r;

@@ -101,8 +101,9 @@ TEST_F(AgentsServerTest, ANewAgentLogsInWithItsPasswordAndHoldsAgentRole)
     EXPECT_TRUE(ServerUser(login));
     EXPECT_TRUE(CanLogIn(login, QStringLiteral("Pw-1'\"x"), QStringLiteral("AGENTROLE")));
     EXPECT_EQ(Roles(login), (std::map<QString, int>{{QStringLiteral("AGENTROLE"), 0}}));
-    EXPECT_EQ(Db().Scalar(QStringLiteral("select AGENT_PASSWORD from AGENTS where AGENT_LOGIN = ?"), {login}).toString(),
-              TAgents::kPasswordMask);
+    EXPECT_EQ(
+        Db().Scalar(QStringLiteral("select AGENT_PASSWORD from AGENTS where AGENT_LOGIN = ?"), {login}).toString(),
+        TAgents::kPasswordMask);
     EXPECT_TRUE(agents->Note().isEmpty());
     EXPECT_TRUE(Ds()->Active()); // read again after the commit
 }
@@ -269,7 +270,8 @@ TEST_F(AgentsServerTest, AMasterManagesAgentsButNotHimself)
         ds->ApplyUpdates();
         FAIL() << "expected the refusal";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Нельзя изменить параметры для текущего пользователя \n\nInfo: TClients:")));
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Нельзя изменить параметры для текущего пользователя \n\nInfo: TClients:")));
     }
     ds->CancelUpdates();
     ASSERT_TRUE(ds->Locate(QStringLiteral("AGENT_LOGIN"), master, {true, false}));
@@ -304,9 +306,11 @@ TEST_F(AgentsServerTest, AMasterDemotesRenamesAndDeletesAgentsWhoeverGrantedThei
         conn->Exec(TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, byOther, true));
         conn->Exec(QStringLiteral("update AGENTS set GROUP_ID = 1 where AGENT_LOGIN = ?"), {byOther});
     }
-    ASSERT_EQ(Grants(byOther), (QStringList{QStringLiteral("AGENTROLE by ") + other, QStringLiteral("AGENTROLE by SYSDBA"),
-                                            QStringLiteral("MASTERROLE by ") + other}));
-    ASSERT_EQ(Grants(byTool), (QStringList{QStringLiteral("AGENTROLE by SYSDBA"), QStringLiteral("MASTERROLE by SYSDBA")}));
+    ASSERT_EQ(Grants(byOther),
+              (QStringList{QStringLiteral("AGENTROLE by ") + other, QStringLiteral("AGENTROLE by SYSDBA"),
+                           QStringLiteral("MASTERROLE by ") + other}));
+    ASSERT_EQ(Grants(byTool),
+              (QStringList{QStringLiteral("AGENTROLE by SYSDBA"), QStringLiteral("MASTERROLE by SYSDBA")}));
 
     std::unique_ptr<TDatabase> conn = s->Connect(boss, QStringLiteral("bpw"), TFirebirdDialect::kMasterRole);
     TAgents book(conn.get());
@@ -332,7 +336,8 @@ TEST_F(AgentsServerTest, AMasterDemotesRenamesAndDeletesAgentsWhoeverGrantedThei
 
     edit(renamed, QStringLiteral("AGENT_LOGIN"), newName);
     EXPECT_TRUE(Grants(renamed).isEmpty());
-    EXPECT_EQ(Grants(newName), (QStringList{QStringLiteral("AGENTROLE by SYSDBA"), QStringLiteral("MASTERROLE by SYSDBA")}));
+    EXPECT_EQ(Grants(newName),
+              (QStringList{QStringLiteral("AGENTROLE by SYSDBA"), QStringLiteral("MASTERROLE by SYSDBA")}));
     EXPECT_FALSE(ServerUser(renamed));
 
     if (!ds->Active())

@@ -28,7 +28,8 @@ protected:
     {
         t = test::TTestDatabase::Embedded(QStringLiteral("books"));
         // Names ascending = addresses descending; phones in neither order.
-        const char* rows[][3] = {{"Борисов", "Ясная 1", "3"}, {"Алексеев", "Южная 2", "1"}, {"Васильев", "Цветочная 3", "2"}};
+        const char* rows[][3] = {
+            {"Борисов", "Ясная 1", "3"}, {"Алексеев", "Южная 2", "1"}, {"Васильев", "Цветочная 3", "2"}};
         for (const auto& r : rows)
             t->Db().Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS, CLIENT_PHONE) "
                                         "values (0, ?, ?, ?)"),
@@ -172,7 +173,8 @@ TEST_F(BooksTest, LookUpsOfAnEmptyNameFindNothing)
     const Case cases[] = {
         {"agent by login", [&] { return agents.IdByLogin(QString()); }, QStringLiteral("AGENT_ID")},
         {"agent by name", [&] { return agents.IdByName(QStringLiteral("")); }, QStringLiteral("AGENT_ID")},
-        {"agent name by login", [&] { return int(agents.NameByLogin(QString()).size()); }, QStringLiteral("AGENT_NAME")},
+        {"agent name by login", [&] { return int(agents.NameByLogin(QString()).size()); },
+         QStringLiteral("AGENT_NAME")},
         {"place", [&] { return places.IdByName(QString()); }, QStringLiteral("PLACE_ID")},
     };
     for (const Case& c : cases) {
@@ -222,8 +224,8 @@ TEST_F(BooksTest, AgentLoginsCompareWithoutCase)
         QString typed;
         bool refused;
     };
-    const Store stores[] = {{QStringLiteral("pEtRoV"), true}, {QStringLiteral("кассир"), true},
-                            {QStringLiteral("новый"), false}};
+    const Store stores[] = {
+        {QStringLiteral("pEtRoV"), true}, {QStringLiteral("кассир"), true}, {QStringLiteral("новый"), false}};
     for (const Store& st : stores) {
         ds->Append();
         ds->SetValue(QStringLiteral("AGENT_NAME"), QStringLiteral("Агент ") + st.typed);
@@ -235,7 +237,8 @@ TEST_F(BooksTest, AgentLoginsCompareWithoutCase)
                 ds->ApplyUpdates();
                 ADD_FAILURE() << "stored " << st.typed.toStdString() << " twice";
             } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Агент с логином \"%1\" уже есть").arg(st.typed.toUpper())))
+                EXPECT_TRUE(
+                    e.Message().startsWith(QStringLiteral("Агент с логином \"%1\" уже есть").arg(st.typed.toUpper())))
                     << e.Message().toStdString();
             }
             ds->CancelUpdates();
@@ -243,9 +246,13 @@ TEST_F(BooksTest, AgentLoginsCompareWithoutCase)
             ds->ApplyUpdates();
         }
     }
-    EXPECT_EQ(Db().Scalar(QStringLiteral("select count(*) from AGENTS where upper(AGENT_LOGIN) in ('PETROV', 'КАССИР')")).toInt(), 2);
+    EXPECT_EQ(
+        Db().Scalar(QStringLiteral("select count(*) from AGENTS where upper(AGENT_LOGIN) in ('PETROV', 'КАССИР')"))
+            .toInt(),
+        2);
     EXPECT_EQ(Db().Scalar(QStringLiteral("select AGENT_LOGIN from AGENTS where AGENT_NAME = ?"),
-                          {QStringLiteral("Агент новый")}).toString(),
+                          {QStringLiteral("Агент новый")})
+                  .toString(),
               QStringLiteral("НОВЫЙ"));
 }
 
@@ -276,8 +283,7 @@ TEST_F(BooksTest, AgentsGridKeepsTheGroupAfterAStoreAndMasksThePassword)
     ds->SetValue(QStringLiteral("AG_GROUP"), QStringLiteral("Мастера"));
     // Typed, not yet stored: the grid shows one mask character per character.
     const int typedRow = ds->RecNo() - 1;
-    EXPECT_EQ(model.data(model.index(typedRow, password)).toString(),
-              QString(7, TDataSetModel::kPasswordCharacter));
+    EXPECT_EQ(model.data(model.index(typedRow, password)).toString(), QString(7, TDataSetModel::kPasswordCharacter));
     EXPECT_EQ(model.data(model.index(typedRow, password), Qt::EditRole).toString(), QStringLiteral("Секрет1"));
     ds->ApplyUpdates();
 
@@ -298,19 +304,22 @@ TEST_F(BooksTest, AgentsShowTheGroupByNameAndSortByNameGroupLogin)
     EXPECT_TRUE(agents.Open());
     EXPECT_TRUE(agents.Groups()->Active());
     TDataSet* ds = agents.DataSet();
-    EXPECT_EQ(ds->FieldNames(), (QStringList{QStringLiteral("AGENT_ID"), QStringLiteral("AGENT_NAME"),
-                                             QStringLiteral("AGENT_LOGIN"), QStringLiteral("AGENT_PASSWORD"),
-                                             QStringLiteral("GROUP_ID"), QStringLiteral("AG_GROUP")}));
+    EXPECT_EQ(ds->FieldNames(),
+              (QStringList{QStringLiteral("AGENT_ID"), QStringLiteral("AGENT_NAME"), QStringLiteral("AGENT_LOGIN"),
+                           QStringLiteral("AGENT_PASSWORD"), QStringLiteral("GROUP_ID"), QStringLiteral("AG_GROUP")}));
     EXPECT_FALSE(ds->Field(0).Visible);
 
     const TColumns& c = agents.Columns();
     ASSERT_EQ(c.Count(), 4);
     agents.SetOrder(c.At(0));
-    EXPECT_EQ(Column(ds, QStringLiteral("AGENT_NAME")), (QStringList{QStringLiteral("Андреев"), QStringLiteral("Петров")}));
+    EXPECT_EQ(Column(ds, QStringLiteral("AGENT_NAME")),
+              (QStringList{QStringLiteral("Андреев"), QStringLiteral("Петров")}));
     agents.SetOrder(c.At(1));
-    EXPECT_EQ(Column(ds, QStringLiteral("AG_GROUP")), (QStringList{QStringLiteral("Агенты"), QStringLiteral("Мастера")}));
+    EXPECT_EQ(Column(ds, QStringLiteral("AG_GROUP")),
+              (QStringList{QStringLiteral("Агенты"), QStringLiteral("Мастера")}));
     agents.SetOrder(c.At(2));
-    EXPECT_EQ(Column(ds, QStringLiteral("AGENT_LOGIN")), (QStringList{QStringLiteral("PETROV"), QStringLiteral("ZANDREEV")}));
+    EXPECT_EQ(Column(ds, QStringLiteral("AGENT_LOGIN")),
+              (QStringList{QStringLiteral("PETROV"), QStringLiteral("ZANDREEV")}));
     agents.SetOrder(c.At(3)); // "Пароль" does not sort
     EXPECT_EQ(agents.Table()->IndexName(), QStringLiteral("AGENT_LOGIN_IDX"));
 
@@ -368,7 +377,8 @@ TEST_F(BooksTest, CurrentUserCannotBeEditedOrDeleted)
         ds->ApplyUpdates();
         FAIL() << "expected the refusal";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Нельзя изменить параметры для текущего пользователя \n\nInfo: TClients:")))
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Нельзя изменить параметры для текущего пользователя \n\nInfo: TClients:")))
             << e.Message().toStdString();
     }
     ds->CancelUpdates();

@@ -10,15 +10,14 @@ using namespace calctest;
 
 TEST(Dates, KnownDayNumbers)
 {
-    struct Case { int y, m, d; Day day; };
+    struct Case
+    {
+        int y, m, d;
+        Day day;
+    };
     const Case cases[] = {
-        {1899, 12, 30, 0},
-        {1899, 12, 31, 1},
-        {1900, 1, 1, 2},
-        {1900, 3, 1, 61},      // 1900 is no leap year
-        {2003, 3, 1, 37681},
-        {2000, 2, 29, 36585},
-        {1899, 12, 29, -1},
+        {1899, 12, 30, 0},   {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1900, 3, 1, 61}, // 1900 is no leap year
+        {2003, 3, 1, 37681}, {2000, 2, 29, 36585}, {1899, 12, 29, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DayFromYmd(c.y, c.m, c.d), c.day) << c.d << "." << c.m << "." << c.y;
@@ -39,10 +38,22 @@ TEST(Dates, RoundTripOverCenturies)
 
 TEST(Rounding, HalfGoesToEvenNeighbour)
 {
-    struct Case { double value; Money expected; };
+    struct Case
+    {
+        double value;
+        Money expected;
+    };
     const Case cases[] = {
-        {77687.5, 77688}, {77688.5, 77688}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4},
-        {0.49999999999999994, 0}, {1e10 + 0.5, 10'000'000'000}, {2500.4999, 2500}, {2500.5001, 2501},
+        {77687.5, 77688},
+        {77688.5, 77688},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {0.49999999999999994, 0},
+        {1e10 + 0.5, 10'000'000'000},
+        {2500.4999, 2500},
+        {2500.5001, 2501},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
@@ -59,7 +70,7 @@ TEST(TwoSumsValue, CopyClonesAndAssignKeepsTheTargetsClass)
     TwoSums empty;
     EXPECT_FALSE(empty.HasImp());
     EXPECT_EQ(empty.Base(), 0);
-    empty = penalty;   // no object yet: clones
+    empty = penalty; // no object yet: clones
     EXPECT_EQ(empty, penalty);
 
     // A first-variant object takes the two sums it holds.
@@ -99,7 +110,7 @@ TEST(LastDates, IncreaseCountsForTheLastOperationOnly)
 
     const std::vector<Operation> ops = {
         Op(1, D(2003, 3, 10), 0, 1000),
-        Op(2, D(2003, 4, 20), -50000, 0),   // an increase
+        Op(2, D(2003, 4, 20), -50000, 0), // an increase
         Op(3, D(2003, 3, 5), 100, 0),
     };
     EXPECT_EQ(LastOpDate(terms, ops), D(2003, 4, 20));
@@ -113,7 +124,11 @@ TEST(LastDates, IncreaseCountsForTheLastOperationOnly)
 
 TEST(AmountInWordsTest, RussianWordsAgreeWithTheFeminineUnitAndEveryScale)
 {
-    struct Case { Money hundredths; const char* words; };
+    struct Case
+    {
+        Money hundredths;
+        const char* words;
+    };
     const Case cases[] = {
         {0, "Ноль у.е. 00 коп."},
         {100, "Одна у.е. 00 коп."},

@@ -18,7 +18,10 @@ namespace calctest {
 
 using namespace zalogar::calc;
 
-inline Day D(int y, int m, int d) { return DayFromYmd(y, m, d); }
+inline Day D(int y, int m, int d)
+{
+    return DayFromYmd(y, m, d);
+}
 
 // 10 000,00 at 7,50 % a month issued on 01.03.2003 (and 0,50 % a day of penalty).
 inline ContractTerms StandardLoan()

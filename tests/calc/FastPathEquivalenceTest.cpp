@@ -46,7 +46,7 @@ public:
         Day day = c.terms.contractDate - (Chance(15) ? Int(1, 60) : 0);
         int id = Int(1, 1000);
         for (int i = 0; i < count; ++i) {
-            if (!Chance(25))   // a quarter of them fall on the day of the one before
+            if (!Chance(25)) // a quarter of them fall on the day of the one before
                 day += Int(0, std::max(1, 2 * span / std::max(count, 1)));
             id += Int(1, 5);
             c.ops.push_back(MakeOp(calc, c, id, day));
@@ -69,32 +69,32 @@ private:
         const TwoSums owed = debt ? *debt : TwoSums(0, 0, 0);
         Operation op{id, day, 0, 0, 0};
         switch (Int(0, 5)) {
-        case 0:   // interest only
+        case 0: // interest only
             op.opPercSum = Chance(50) ? owed.Perc() : Sum(0, std::max<Money>(owed.Perc(), 1));
             break;
-        case 1:   // penalty and interest cleared, and a part of the loan
+        case 1: // penalty and interest cleared, and a part of the loan
             op.opPenaltySum = owed.Penalty();
             op.opPercSum = owed.Perc();
             op.opSum = Sum(0, std::max<Money>(owed.Base(), 1));
             break;
-        case 2:   // an increase
+        case 2: // an increase
             op.opSum = -Sum(1, 5'000'000);
             break;
-        case 3:   // a repayment with some interest
+        case 3: // a repayment with some interest
             op.opSum = Sum(0, std::max<Money>(owed.Base() / 2, 1));
             op.opPercSum = Sum(0, std::max<Money>(owed.Perc(), 1));
             break;
-        case 4:   // penalty only, cleared or not
+        case 4: // penalty only, cleared or not
             op.opPenaltySum = Chance(50) ? owed.Penalty() : Sum(0, std::max<Money>(owed.Penalty(), 1));
             break;
-        default:   // everything settled
+        default: // everything settled
             op.opSum = owed.Base();
             op.opPercSum = owed.Perc();
             op.opPenaltySum = owed.Penalty();
             break;
         }
         if (Chance(3))
-            op.opSum = -op.opSum;   // overpaid or odd bookings the replay must survive too
+            op.opSum = -op.opSum; // overpaid or odd bookings the replay must survive too
         return op;
     }
 
@@ -105,14 +105,14 @@ private:
 // cannot quietly stop covering them.
 struct Reach
 {
-    int interestCleared = 0;    // an operation leaves no interest owed (the 30-day cycle restarts)
-    int penaltyRunning = 0;     // an operation finds a penalty owed
-    int penaltyCleared = 0;     // ... and clears it
-    int sameDay = 0;            // an operation on the day of the one before
-    int beforeContract = 0;     // an operation dated before the contract
-    int shuffled = 0;           // operations handed over out of order
-    int longRuns = 0;           // runs of more than nine years
-    int overflows = 0;          // debts past the money type, raised by both paths alike
+    int interestCleared = 0; // an operation leaves no interest owed (the 30-day cycle restarts)
+    int penaltyRunning = 0;  // an operation finds a penalty owed
+    int penaltyCleared = 0;  // ... and clears it
+    int sameDay = 0;         // an operation on the day of the one before
+    int beforeContract = 0;  // an operation dated before the contract
+    int shuffled = 0;        // operations handed over out of order
+    int longRuns = 0;        // runs of more than nine years
+    int overflows = 0;       // debts past the money type, raised by both paths alike
 };
 
 void ExpectSameDebts(const Calculator& calc, const RandomContract& c, Day date, int index, Reach& reach,
@@ -201,8 +201,8 @@ void ExpectReachedEverywhere(const Reach& reach, bool penalty)
 {
     std::cout << "reached: interest cleared " << reach.interestCleared << ", same day " << reach.sameDay
               << ", before contract " << reach.beforeContract << ", shuffled " << reach.shuffled << ", long runs "
-              << reach.longRuns << ", penalty running " << reach.penaltyRunning << ", cleared "
-              << reach.penaltyCleared << ", overflows " << reach.overflows << "\n";
+              << reach.longRuns << ", penalty running " << reach.penaltyRunning << ", cleared " << reach.penaltyCleared
+              << ", overflows " << reach.overflows << "\n";
     EXPECT_GT(reach.interestCleared, 100);
     EXPECT_GT(reach.sameDay, 100);
     EXPECT_GT(reach.beforeContract, 100);

@@ -16,7 +16,7 @@ struct DebtCase
     Day date;
     Money base;
     Money perc;
-    Money interestBase;   // of the last row of the replay
+    Money interestBase; // of the last row of the replay
 };
 
 void PrintTo(const DebtCase& c, std::ostream* os)
@@ -49,32 +49,53 @@ INSTANTIATE_TEST_SUITE_P(
         // 77 687,5 goes to the even neighbour.
         DebtCase{"FirstBoundaryCompounds", {}, D(2003, 3, 31), 1'000'000, 77'688, 1'075'000},
         DebtCase{"BeforeTheContract", {}, D(2003, 2, 28), 1'000'000, 0, 1'000'000},
-        DebtCase{"PartOfTheInterestPaid", {Op(1, D(2003, 3, 10), 0, 22'500)}, D(2003, 3, 10), 1'000'000, 2'500,
-                 1'000'000},
+        DebtCase{
+            "PartOfTheInterestPaid", {Op(1, D(2003, 3, 10), 0, 22'500)}, D(2003, 3, 10), 1'000'000, 2'500, 1'000'000},
         DebtCase{"SecondPaymentHalvesTheLoan",
-                 {Op(1, D(2003, 3, 10), 0, 22'500), Op(2, D(2003, 3, 20), 500'000, 25'000)}, D(2003, 3, 20),
-                 500'000, 2'500, 500'000},
+                 {Op(1, D(2003, 3, 10), 0, 22'500), Op(2, D(2003, 3, 20), 500'000, 25'000)},
+                 D(2003, 3, 20),
+                 500'000,
+                 2'500,
+                 500'000},
         // Still a boundary: 15 000 of interest joins 500 000; 16 287,5 rounds to 16 288.
         DebtCase{"BoundaryKeptWhileInterestOwed",
-                 {Op(1, D(2003, 3, 10), 0, 22'500), Op(2, D(2003, 3, 20), 500'000, 25'000)}, D(2003, 3, 31),
-                 500'000, 16'288, 515'000},
+                 {Op(1, D(2003, 3, 10), 0, 22'500), Op(2, D(2003, 3, 20), 500'000, 25'000)},
+                 D(2003, 3, 31),
+                 500'000,
+                 16'288,
+                 515'000},
         // All interest paid on 10.03: the next boundary is 09.04, so 31.03 is an ordinary day.
-        DebtCase{"PayOffMovesTheBoundary", {Op(1, D(2003, 3, 10), 0, 25'000)}, D(2003, 3, 31), 1'000'000, 52'500,
+        DebtCase{
+            "PayOffMovesTheBoundary", {Op(1, D(2003, 3, 10), 0, 25'000)}, D(2003, 3, 31), 1'000'000, 52'500, 1'000'000},
+        DebtCase{"DayBeforeTheMovedBoundary",
+                 {Op(1, D(2003, 3, 10), 0, 25'000)},
+                 D(2003, 4, 8),
+                 1'000'000,
+                 72'500,
                  1'000'000},
-        DebtCase{"DayBeforeTheMovedBoundary", {Op(1, D(2003, 3, 10), 0, 25'000)}, D(2003, 4, 8), 1'000'000,
-                 72'500, 1'000'000},
         // 72 500 + 1 072 500 * 0,25 % = 75 181,25.
-        DebtCase{"MovedBoundary", {Op(1, D(2003, 3, 10), 0, 25'000)}, D(2003, 4, 9), 1'000'000, 75'181,
-                 1'072'500},
+        DebtCase{"MovedBoundary", {Op(1, D(2003, 3, 10), 0, 25'000)}, D(2003, 4, 9), 1'000'000, 75'181, 1'072'500},
         // Nine days at 2 500 and the increase day at 3 750.
-        DebtCase{"IncreaseDayAtTheNewBase", {Op(1, D(2003, 3, 10), -500'000, 0)}, D(2003, 3, 10), 1'500'000,
-                 26'250, 1'500'000},
-        DebtCase{"DayAfterTheIncrease", {Op(1, D(2003, 3, 10), -500'000, 0)}, D(2003, 3, 11), 1'500'000, 30'000,
+        DebtCase{"IncreaseDayAtTheNewBase",
+                 {Op(1, D(2003, 3, 10), -500'000, 0)},
+                 D(2003, 3, 10),
+                 1'500'000,
+                 26'250,
                  1'500'000},
-        DebtCase{"OperationBeforeTheContractIgnored", {Op(1, D(2003, 2, 10), 500'000, 0)}, D(2003, 3, 30),
-                 1'000'000, 75'000, 1'000'000},
-        DebtCase{"OperationAfterTheDateIgnored", {Op(1, D(2003, 4, 10), 500'000, 0)}, D(2003, 3, 30), 1'000'000,
-                 75'000, 1'000'000}),
+        DebtCase{
+            "DayAfterTheIncrease", {Op(1, D(2003, 3, 10), -500'000, 0)}, D(2003, 3, 11), 1'500'000, 30'000, 1'500'000},
+        DebtCase{"OperationBeforeTheContractIgnored",
+                 {Op(1, D(2003, 2, 10), 500'000, 0)},
+                 D(2003, 3, 30),
+                 1'000'000,
+                 75'000,
+                 1'000'000},
+        DebtCase{"OperationAfterTheDateIgnored",
+                 {Op(1, D(2003, 4, 10), 500'000, 0)},
+                 D(2003, 3, 30),
+                 1'000'000,
+                 75'000,
+                 1'000'000}),
     [](const ::testing::TestParamInfo<DebtCase>& info) { return info.param.name; });
 
 } // namespace

@@ -16,8 +16,8 @@ struct PenaltyCase
     Money base;
     Money perc;
     Money penalty;
-    bool boundary;   // the day row of `date`
-    int days;        // its Days
+    bool boundary; // the day row of `date`
+    int days;      // its Days
 };
 
 void PrintTo(const PenaltyCase& c, std::ostream* os)
@@ -58,24 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
         PenaltyCase{"NoCompounding", {}, D(2003, 6, 30), 1'000'000, 75'000, 460'000, false, 92},
         // Paying the penalty off stops it for the rest of that day only.
         PenaltyCase{"PenaltyPaidOff", {Op(1, kApr2, 0, 0, 15'000)}, kApr2, 1'000'000, 75'000, 0, false, 3},
-        PenaltyCase{"PenaltyRestarts", {Op(1, kApr2, 0, 0, 15'000)}, D(2003, 4, 3), 1'000'000, 75'000, 5'000, true,
-                    1},
+        PenaltyCase{"PenaltyRestarts", {Op(1, kApr2, 0, 0, 15'000)}, D(2003, 4, 3), 1'000'000, 75'000, 5'000, true, 1},
         // Paying the interest as well ends penalty mode until a new month is owed.
         PenaltyCase{"AllPaid", {Op(1, kApr2, 0, 75'000, 15'000)}, D(2003, 4, 3), 1'000'000, 2'500, 0, false, 1},
-        PenaltyCase{"PartOfThePenaltyPaid", {Op(1, kApr2, 0, 0, 10'000)}, D(2003, 4, 3), 1'000'000, 75'000,
-                    10'000, false, 1},
+        PenaltyCase{
+            "PartOfThePenaltyPaid", {Op(1, kApr2, 0, 0, 10'000)}, D(2003, 4, 3), 1'000'000, 75'000, 10'000, false, 1},
         PenaltyCase{"RepaymentDayAtTheOldBase", {Op(1, kMar10, 500'000, 0)}, kMar10, 500'000, 25'000, 0, false, 10},
-        PenaltyCase{"HalfTheLoanHalfTheInterest", {Op(1, kMar10, 500'000, 0)}, D(2003, 3, 11), 500'000, 26'250, 0,
-                    false, 1},
+        PenaltyCase{
+            "HalfTheLoanHalfTheInterest", {Op(1, kMar10, 500'000, 0)}, D(2003, 3, 11), 500'000, 26'250, 0, false, 1},
         // 25 000 + 10 * 1 250 reaches the month's 37 500 on 20.03: the penalty runs from 21.03.
-        PenaltyCase{"SmallerMonthReachedSooner", {Op(1, kMar10, 500'000, 0)}, D(2003, 3, 21), 500'000, 37'500,
-                    2'500, true, 1},
-        PenaltyCase{"HalfTheLoanHalfThePenalty", {Op(1, kApr2, 500'000, 0)}, D(2003, 4, 3), 500'000, 75'000,
-                    17'500, false, 1},
-        PenaltyCase{"IncreaseDayAtTheOldBase", {Op(1, kMar10, -500'000, 0)}, kMar10, 1'500'000, 25'000, 0, false,
-                    10},
-        PenaltyCase{"IncreaseCountsFromTheNextDay", {Op(1, kMar10, -500'000, 0)}, D(2003, 3, 11), 1'500'000,
-                    28'750, 0, false, 1}),
+        PenaltyCase{
+            "SmallerMonthReachedSooner", {Op(1, kMar10, 500'000, 0)}, D(2003, 3, 21), 500'000, 37'500, 2'500, true, 1},
+        PenaltyCase{
+            "HalfTheLoanHalfThePenalty", {Op(1, kApr2, 500'000, 0)}, D(2003, 4, 3), 500'000, 75'000, 17'500, false, 1},
+        PenaltyCase{"IncreaseDayAtTheOldBase", {Op(1, kMar10, -500'000, 0)}, kMar10, 1'500'000, 25'000, 0, false, 10},
+        PenaltyCase{"IncreaseCountsFromTheNextDay",
+                    {Op(1, kMar10, -500'000, 0)},
+                    D(2003, 3, 11),
+                    1'500'000,
+                    28'750,
+                    0,
+                    false,
+                    1}),
     [](const ::testing::TestParamInfo<PenaltyCase>& info) { return info.param.name; });
 
 } // namespace
@@ -131,7 +135,8 @@ TEST(PenaltyVariant, MonthReachedWithinTolerance)
     ASSERT_LT(thirtyDays, month) << "the case no longer shows the double's shortfall";
 
     for (bool fast : {true, false}) {
-        const TwoSums debt = fast ? calc.GetDebt(terms, {}, D(2003, 3, 31)) : calc.GetDebtByDays(terms, {}, D(2003, 3, 31));
+        const TwoSums debt = fast ? calc.GetDebt(terms, {}, D(2003, 3, 31))
+                                  : calc.GetDebtByDays(terms, {}, D(2003, 3, 31));
         EXPECT_EQ(debt, TwoSums(1'000'000, 21'100, 5'000)) << (fast ? "fast" : "replay");
     }
     const OpItemMap rows = calc.CalcOpItems(terms, {}, D(2003, 3, 31), D(2003, 3, 31), false);

@@ -63,15 +63,16 @@ QString EmbeddedTemplate(const TSchema& schema, const QString& dir)
             hash.addData(f.readAll());
         hash.addData(script.fileName.toUtf8());
     }
-    const QString path =
-        dir + QStringLiteral("/template-") + QString::fromLatin1(hash.result().toHex().left(16)) + QStringLiteral(".fdb");
+    const QString path = dir + QStringLiteral("/template-") + QString::fromLatin1(hash.result().toHex().left(16)) +
+                         QStringLiteral(".fdb");
     if (QFileInfo::exists(path))
         return path;
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     lock.lock();
     if (!QFileInfo::exists(path)) {
-        const QString building = path + QStringLiteral(".building-") + QString::number(QCoreApplication::applicationPid());
+        const QString building = path + QStringLiteral(".building-") +
+                                 QString::number(QCoreApplication::applicationPid());
         QFile::remove(building);
         schema.CreateDatabase(building, TAdminCredentials{});
         if (!QFile::rename(building, path))
@@ -142,8 +143,8 @@ TTestDatabase::TTestDatabase(Kind kind, const QString& tag) : kind_(kind), db_(s
         QFile::setPermissions(name_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     } else {
         admin_.password = SysdbaPassword();
-        name_ = ServerHost() + QLatin1Char(':') + ServerDir() + QStringLiteral("/zalogar-test-") + tag
-                + QLatin1Char('-') + UniquePart() + QStringLiteral(".fdb");
+        name_ = ServerHost() + QLatin1Char(':') + ServerDir() + QStringLiteral("/zalogar-test-") + tag +
+                QLatin1Char('-') + UniquePart() + QStringLiteral(".fdb");
         try {
             schema.CreateDatabase(name_, admin_);
         } catch (const Exception& e) {

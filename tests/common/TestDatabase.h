@@ -65,8 +65,7 @@ public:
     void ForgetUserOnExit(const QString& login) { users_ << login.toUpper(); }
 
     // A new connection as login (role "" = none); the caller owns it.
-    std::unique_ptr<TDatabase> Connect(const QString& login, const QString& password,
-                                       const QString& role = {}) const;
+    std::unique_ptr<TDatabase> Connect(const QString& login, const QString& password, const QString& role = {}) const;
 
 private:
     Kind kind_;

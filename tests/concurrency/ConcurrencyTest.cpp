@@ -30,12 +30,12 @@ using namespace zalogar;
 namespace {
 
 constexpr int kWorkers = 8;
-constexpr int kOwnContracts = 3;   // per worker, numbers of its own
-constexpr int kContested = 3;      // numbers every worker tries
-constexpr int kRepaid = 3;         // contracts every worker repays in full
-constexpr int kPartialRounds = 4;  // rounds of a partial payment on one shared contract
-constexpr int kSold = 3;           // contracts every worker sells
-constexpr int kClients = 3;        // clients every worker creates
+constexpr int kOwnContracts = 3;  // per worker, numbers of its own
+constexpr int kContested = 3;     // numbers every worker tries
+constexpr int kRepaid = 3;        // contracts every worker repays in full
+constexpr int kPartialRounds = 4; // rounds of a partial payment on one shared contract
+constexpr int kSold = 3;          // contracts every worker sells
+constexpr int kClients = 3;       // clients every worker creates
 const QDate kToday(2024, 3, 15);
 const QString kClient = QStringLiteral("Клиент Общий");
 const QString kPlace = QStringLiteral("Сейф");
@@ -73,9 +73,11 @@ protected:
         TClock::SetToday(kToday);
         s_ = test::TTestDatabase::Server(QStringLiteral("concurrency"));
         agent_ = s_->AddAgent(QStringLiteral("CONC_AGENT"), 0, QStringLiteral("apw"), QStringLiteral("Агент Конкурс"));
-        master_ = s_->AddAgent(QStringLiteral("CONC_MASTER"), 1, QStringLiteral("mpw"), QStringLiteral("Мастер Конкурс"));
+        master_ = s_->AddAgent(QStringLiteral("CONC_MASTER"), 1, QStringLiteral("mpw"),
+                               QStringLiteral("Мастер Конкурс"));
         TDatabase& db = s_->Db();
-        agentName_ = db.Scalar(QStringLiteral("select AGENT_NAME from AGENTS where AGENT_LOGIN = ?"), {agent_}).toString();
+        agentName_ =
+            db.Scalar(QStringLiteral("select AGENT_NAME from AGENTS where AGENT_LOGIN = ?"), {agent_}).toString();
         db.Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values (?)"), {kPlace});
         db.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, ?, 'Адрес')"),
                 {kClient});
@@ -143,7 +145,8 @@ protected:
         };
         // All read, then all write at once: every writer but one works on what it read before
         // another workstation's write.
-        auto race = [&](const char* kind, int id, const std::function<void(const TContractStamp&, const TwoSums&)>& write) {
+        auto race = [&](const char* kind, int id,
+                        const std::function<void(const TContractStamp&, const TwoSums&)>& write) {
             TContractStamp seen;
             TwoSums debt;
             try {
@@ -270,15 +273,19 @@ TEST_F(ConcurrencyTest, EightWorkstationsLoseNothingAndEveryLoserIsToldSo)
         refused += t[2];
         EXPECT_EQ(t[1] + t[2], t[0]) << kind.toStdString() << ": every attempt stored or clearly refused";
     }
-    std::printf("all                attempted %3d stored %3d refused %3d in %.1f s\n", attempted, stored, refused, seconds);
+    std::printf("all                attempted %3d stored %3d refused %3d in %.1f s\n", attempted, stored, refused,
+                seconds);
     for (const auto& [reason, n] : reasons)
         std::printf("%4d x %s\n", n, reason.toUtf8().constData());
 
     // One winner for each race, everything of its own stored.
     const std::map<QString, int> expectedStored = {
-        {QStringLiteral("own contract"), kWorkers * kOwnContracts}, {QStringLiteral("contested number"), kContested},
-        {QStringLiteral("full repayment"), kRepaid},                {QStringLiteral("partial payment"), kPartialRounds},
-        {QStringLiteral("sale"), kSold},                            {QStringLiteral("same client"), kClients},
+        {QStringLiteral("own contract"), kWorkers * kOwnContracts},
+        {QStringLiteral("contested number"), kContested},
+        {QStringLiteral("full repayment"), kRepaid},
+        {QStringLiteral("partial payment"), kPartialRounds},
+        {QStringLiteral("sale"), kSold},
+        {QStringLiteral("same client"), kClients},
     };
     for (const auto& [kind, n] : expectedStored)
         EXPECT_EQ(tally[kind][1], n) << kind.toStdString();
@@ -287,8 +294,10 @@ TEST_F(ConcurrencyTest, EightWorkstationsLoseNothingAndEveryLoserIsToldSo)
     TDatabase& db = s_->Db();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_NUM starting with 'W'")),
               kWorkers * kOwnContracts);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_NUM starting with 'SAME-'")), kContested);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from (select CONTRACT_NUM from CONTRACTS group by 1 having count(*) > 1)")),
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_NUM starting with 'SAME-'")),
+              kContested);
+    EXPECT_EQ(Count(QStringLiteral(
+                  "select count(*) from (select CONTRACT_NUM from CONTRACTS group by 1 having count(*) > 1)")),
               0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS C where not exists "
                                    "(select 1 from DEPOSITS D where D.CONTRACT_ID = C.CONTRACT_ID)")),
@@ -299,7 +308,8 @@ TEST_F(ConcurrencyTest, EightWorkstationsLoseNothingAndEveryLoserIsToldSo)
         EXPECT_EQ(Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ?"), {id}), 1);
         EXPECT_EQ(list.GetDebt(kToday, id), TwoSums(0, 0)) << "repaid beyond its debt";
     }
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from OPERATIONS where DEPOSIT_ID = ?"), {partial_}), kPartialRounds);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from OPERATIONS where DEPOSIT_ID = ?"), {partial_}),
+              kPartialRounds);
     const TwoSums left = list.GetDebt(kToday, partial_);
     EXPECT_EQ(left.Base(), 1000000 - kPartialRounds * 10000);
     EXPECT_GE(left.Perc(), 0);

@@ -96,8 +96,7 @@ class TOwnServer
 {
 public:
     TOwnServer()
-        : dir_(test::UniqueTempPath(QStringLiteral("own-firebird-"), QString())),
-          port_(FreePort()),
+        : dir_(test::UniqueTempPath(QStringLiteral("own-firebird-"), QString())), port_(FreePort()),
           password_(QStringLiteral("own%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999)))
     {
         QDir().mkpath(dir_);
@@ -136,10 +135,7 @@ public:
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    QString Name(const QString& file) const
-    {
-        return QStringLiteral("localhost/%1:%2/%3").arg(port_).arg(dir_, file);
-    }
+    QString Name(const QString& file) const { return QStringLiteral("localhost/%1:%2/%3").arg(port_).arg(dir_, file); }
     TAdminCredentials Admin() const { return {QStringLiteral("SYSDBA"), password_}; }
 
 private:
@@ -157,9 +153,8 @@ const char* const kIntegrity[][2] = {
      "select count(*) from DEPOSITS D where not exists (select 1 from CONTRACTS C where C.CONTRACT_ID = D.CONTRACT_ID)"},
     {"operations of missing contracts",
      "select count(*) from OPERATIONS O where not exists (select 1 from CONTRACTS C where C.CONTRACT_ID = O.DEPOSIT_ID)"},
-    {"sold without a sale row",
-     "select count(*) from CONTRACTS C where C.CONTRACT_STATE = 2 and not exists "
-     "(select 1 from SALES S where S.CONTRACT_ID = C.CONTRACT_ID)"},
+    {"sold without a sale row", "select count(*) from CONTRACTS C where C.CONTRACT_STATE = 2 and not exists "
+                                "(select 1 from SALES S where S.CONTRACT_ID = C.CONTRACT_ID)"},
     {"sale rows of unsold contracts",
      "select count(*) from SALES S where not exists "
      "(select 1 from CONTRACTS C where C.CONTRACT_ID = S.CONTRACT_ID and C.CONTRACT_STATE = 2)"},
@@ -270,7 +265,8 @@ TEST_F(FaultTest, AServerKilledDuringSavesAndSalesLeavesNothingHalfWrittenAndARe
     db.SetParams(TDatabase::LoginParams(server.Admin().user, server.Admin().password));
     db.Connect();
     db.Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('Сейф')"));
-    db.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, 'Клиент', 'Адрес')"));
+    db.Exec(
+        QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, 'Клиент', 'Адрес')"));
     db.Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID) "
                            "values (0, 'Агент', 'SYSDBA', '*******', 1)"));
     clientId_ = db.Scalar(QStringLiteral("select CLIENT_ID from CLIENTS")).toInt();
@@ -319,7 +315,8 @@ TEST_F(FaultTest, AServerKilledDuringSavesAndSalesLeavesNothingHalfWrittenAndARe
         EXPECT_EQ(db.Scalar(QString::fromUtf8(sql)).toInt(), 0) << what;
     // Nothing reported stored is lost; at most the write in flight at each kill is there too.
     for (const int id : storedContracts_)
-        EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_ID = ?"), {id}).toInt(), 1) << id;
+        EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_ID = ?"), {id}).toInt(), 1)
+            << id;
     const int closed = db.Scalar(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_STATE = 1")).toInt();
     const int sold = db.Scalar(QStringLiteral("select count(*) from SALES")).toInt();
     EXPECT_GE(closed, storedRepayments_);

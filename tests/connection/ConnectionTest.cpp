@@ -47,8 +47,7 @@ TEST_P(Unreachable, ErrorNamesThePathAndCreatesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Connection, Unreachable,
     ::testing::Values(UnreachableCase{"missing_local_file", QStringLiteral("/tmp/zalogar-no-such-dir/none.fdb")},
-                      UnreachableCase{"server_not_answering",
-                                      QStringLiteral("127.0.0.1/3999:/tmp/zalogar-none.fdb")}),
+                      UnreachableCase{"server_not_answering", QStringLiteral("127.0.0.1/3999:/tmp/zalogar-none.fdb")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Connection, LocalAndRemoteNames)
@@ -66,10 +65,8 @@ TEST(Connection, LocalAndRemoteNames)
         {QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB"), true, {}, QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB")},
         {QStringLiteral("127.0.0.1:C:\\ZalogarDb\\ZALOGAR2.GDB"), false, QStringLiteral("127.0.0.1"),
          QStringLiteral("C:\\ZalogarDb\\ZALOGAR2.GDB")},
-        {QStringLiteral("server:/var/lib/z.fdb"), false, QStringLiteral("server"),
-         QStringLiteral("/var/lib/z.fdb")},
-        {QStringLiteral("localhost/3051:/db.fdb"), false, QStringLiteral("localhost/3051"),
-         QStringLiteral("/db.fdb")},
+        {QStringLiteral("server:/var/lib/z.fdb"), false, QStringLiteral("server"), QStringLiteral("/var/lib/z.fdb")},
+        {QStringLiteral("localhost/3051:/db.fdb"), false, QStringLiteral("localhost/3051"), QStringLiteral("/db.fdb")},
         {QStringLiteral("./data/base:1.fdb"), true, {}, QStringLiteral("./data/base:1.fdb")},
     };
     for (const Case& c : cases) {
@@ -137,8 +134,8 @@ TEST(Connection, ATooLongLoginNeverReachesTheServer)
 {
     // A server that is not there: had the login been sent, the error would be the refused
     // connection. A local file with such a login would reach the engine just the same.
-    for (const QString& name : {QStringLiteral("127.0.0.1/3999:/tmp/zalogar-none.fdb"),
-                                test::UniqueTempPath(QStringLiteral("long-login"))}) {
+    for (const QString& name :
+         {QStringLiteral("127.0.0.1/3999:/tmp/zalogar-none.fdb"), test::UniqueTempPath(QStringLiteral("long-login"))}) {
         for (const QString& login : {k32Latin, k16Cyrillic}) {
             TDatabase db;
             db.SetDatabaseName(name);
@@ -222,8 +219,8 @@ TEST(MainData, LocalLoginsCompareWithoutCaseAndOnlyAgentsGetIn)
         } catch (const EDatabaseError& e) {
             ADD_FAILURE() << "raw database error: " << e.Message().toStdString();
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Пользователь \"%1\" не является агентом этой базы данных")
-                                                   .arg(stranger.toUpper())))
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("Пользователь \"%1\" не является агентом этой базы данных").arg(stranger.toUpper())))
                 << e.Message().toStdString();
         }
         EXPECT_FALSE(dm.ZalogarDb.Connected());

@@ -38,8 +38,8 @@ TEST(DBRecordStatements, ColumnsInByteOrderKeyExcludedFromSet)
                                             "values ( ?,?,? )"));
     EXPECT_EQ(r.UpdateSql(),
               QStringLiteral("update CLIENTS set CLIENT_ADDRESS = ?,CLIENT_NAME = ? where CLIENT_ID = ?"));
-    EXPECT_EQ(r.UpdateParams(), (QVariantList{QStringLiteral("Тверская, 1"), QStringLiteral("Иванов"),
-                                              QStringLiteral("5")}));
+    EXPECT_EQ(r.UpdateParams(),
+              (QVariantList{QStringLiteral("Тверская, 1"), QStringLiteral("Иванов"), QStringLiteral("5")}));
 }
 
 TEST(DBRecordStatements, EmptyValueLeavesStatements)
@@ -134,8 +134,8 @@ TEST(DBRecordStatements, SeveralKeyPartsAreJoinedWithAnd)
     EXPECT_EQ(r.SelectSql(), QStringLiteral("select * from CLIENTS") + where);
     EXPECT_EQ(r.UpdateSql(), QStringLiteral("update CLIENTS set CLIENT_PHONE = ?") + where);
     EXPECT_EQ(r.DeleteSql(), QStringLiteral("delete from CLIENTS") + where);
-    EXPECT_EQ(r.UpdateParams(), (QVariantList{QStringLiteral("123"), QStringLiteral("Тверская, 1"),
-                                              QStringLiteral("Иванов")}));
+    EXPECT_EQ(r.UpdateParams(),
+              (QVariantList{QStringLiteral("123"), QStringLiteral("Тверская, 1"), QStringLiteral("Иванов")}));
 }
 
 TEST(DBRecordStatements, EmptyingTheKeyValueEmptiesDeleteAndUpdate)

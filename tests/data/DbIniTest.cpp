@@ -54,18 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, DbIniCases,
     ::testing::Values(
         IniCase{"absent_file", nullptr, false, false, kDefault},
-        IniCase{"active1", "[VER]\nACTIVE=1\n[DB]\nPATH=srv:/data/a.fdb\n[DB2]\nPATH=srv:/data/b.fdb\n",
-                false, false, QStringLiteral("srv:/data/a.fdb")},
-        IniCase{"active2", "[VER]\nACTIVE=2\n[DB]\nPATH=srv:/data/a.fdb\n[DB2]\nPATH=srv:/data/b.fdb\n",
-                false, true, QStringLiteral("srv:/data/b.fdb")},
+        IniCase{"active1", "[VER]\nACTIVE=1\n[DB]\nPATH=srv:/data/a.fdb\n[DB2]\nPATH=srv:/data/b.fdb\n", false, false,
+                QStringLiteral("srv:/data/a.fdb")},
+        IniCase{"active2", "[VER]\nACTIVE=2\n[DB]\nPATH=srv:/data/a.fdb\n[DB2]\nPATH=srv:/data/b.fdb\n", false, true,
+                QStringLiteral("srv:/data/b.fdb")},
         IniCase{"active0", "[VER]\r\nACTIVE=0\r\n[DB2]\r\nPATH=srv:/b.fdb\r\n", false, true,
                 QStringLiteral("srv:/b.fdb")},
         IniCase{"active7", "[VER]\nACTIVE=7\n", false, true, kDefault},
         IniCase{"missing_keys", "[VER]\n[DB]\n", false, false, kDefault},
-        IniCase{"missing_active_key", "[DB]\nPATH=/home/a.fdb\n", false, false,
-                QStringLiteral("/home/a.fdb")},
-        IniCase{"windows_path", "[VER]\nACTIVE=1\n[DB]\nPATH=127.0.0.1:C:\\Залог\\ZALOGAR2.GDB\n",
-                true, false, QStringLiteral("127.0.0.1:C:\\Залог\\ZALOGAR2.GDB")},
+        IniCase{"missing_active_key", "[DB]\nPATH=/home/a.fdb\n", false, false, QStringLiteral("/home/a.fdb")},
+        IniCase{"windows_path", "[VER]\nACTIVE=1\n[DB]\nPATH=127.0.0.1:C:\\Залог\\ZALOGAR2.GDB\n", true, false,
+                QStringLiteral("127.0.0.1:C:\\Залог\\ZALOGAR2.GDB")},
         IniCase{"utf8_cyrillic", "[db]\npath = /home/агент/база.fdb\n", false, false,
                 QStringLiteral("/home/агент/база.fdb")},
         IniCase{"not_a_number", "[VER]\nACTIVE=два\n", false, false, kDefault},
@@ -142,12 +141,15 @@ TEST(DbIni, AFileThatCannotBeReadIsAnErrorNamingIt)
          QStringLiteral("папка")},
         {"nul in a path", [&] { return file("nul.ini", QByteArray("[DB]\nPATH=/data/a\0.fdb\n", 22)); },
          QStringLiteral("в строке 2 стоит нулевой символ")},
-        {"binary", [&] { return file("binary.ini", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10)); },
+        {"binary",
+         [&] {
+             return file("binary.ini", QByteArray("\x7F"
+                                                  "ELF\x02\x01\x01\0\0\0",
+                                                  10));
+         },
          QStringLiteral("не текстовый")},
-        {"utf-16", [&] { return file("utf16.ini", QByteArray("\xFF\xFE[\0D\0B\0]\0", 10)); },
-         QStringLiteral("UTF-16")},
-        {"over 1 MB",
-         [&] { return file("big.ini", "[DB]\nPATH=/a.fdb\n" + QByteArray(1024 * 1024, ';')); },
+        {"utf-16", [&] { return file("utf16.ini", QByteArray("\xFF\xFE[\0D\0B\0]\0", 10)); }, QStringLiteral("UTF-16")},
+        {"over 1 MB", [&] { return file("big.ini", "[DB]\nPATH=/a.fdb\n" + QByteArray(1024 * 1024, ';')); },
          QStringLiteral("больше 1 МБ")},
         {"no access",
          [&] {
@@ -195,8 +197,7 @@ TEST(DbIni, WritingCreatesMissingFile)
     const QString path = dir.filePath(QStringLiteral("db.ini"));
     TIniFile ini(path);
     ini.WriteString(QStringLiteral("DB"), QStringLiteral("PATH"), QStringLiteral("/x/y.fdb"));
-    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("DB"), QStringLiteral("PATH"), {}),
-              QStringLiteral("/x/y.fdb"));
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("DB"), QStringLiteral("PATH"), {}), QStringLiteral("/x/y.fdb"));
 }
 
 } // namespace

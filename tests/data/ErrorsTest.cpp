@@ -20,7 +20,8 @@ TEST(Errors, InfoTailAndTheHandlersText)
          QStringLiteral("\n\nInfo: fn: TDBRecord::Value, DBRecord:7")},
         {"own error as shown", Exception(QStringLiteral("Не удалось") + InfoTail("Contracts", 1)).Display(),
          QStringLiteral("Exception: Не удалось\n\nInfo: Contracts:1")},
-        {"database error as shown", EDatabaseError(QStringLiteral("violation of PRIMARY or UNIQUE KEY"), -803).Display(),
+        {"database error as shown",
+         EDatabaseError(QStringLiteral("violation of PRIMARY or UNIQUE KEY"), -803).Display(),
          QStringLiteral("EDatabaseError: violation of PRIMARY or UNIQUE KEY")},
         {"assertion as shown", EAssertionFailed(QStringLiteral("x")).Display(), QStringLiteral("EAssertionFailed: x")},
     };

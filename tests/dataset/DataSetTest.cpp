@@ -32,7 +32,8 @@ protected:
     {
         // The monitoring query's own transaction is the one counted.
         return Db()
-            .Scalar(QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+            .Scalar(
+                QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
             .toInt();
     }
     std::unique_ptr<test::TTestDatabase> t;
@@ -53,9 +54,8 @@ TEST_F(DataSetTest, FieldsByNameNavigationAndLocate)
     ds.SetSql(QStringLiteral("select CLIENT_ID, CLIENT_NAME, CLIENT_ID/100.00 AS SUM1, "
                              "cast('2024-03-05' as date) AS D from CLIENTS order by CLIENT_ID"));
     ds.Open();
-    EXPECT_EQ(ds.FieldNames(),
-              (QStringList{QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT_NAME"), QStringLiteral("SUM1"),
-                           QStringLiteral("D")}));
+    EXPECT_EQ(ds.FieldNames(), (QStringList{QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT_NAME"),
+                                            QStringLiteral("SUM1"), QStringLiteral("D")}));
     EXPECT_EQ(ds.RecNo(), 1);
     EXPECT_FALSE(ds.Eof());
     int seen = 0;
@@ -88,8 +88,9 @@ TEST_F(DataSetTest, RepeatedColumnNamesStayReachable)
 
 TEST_F(DataSetTest, NamedParametersAreBoundAndQuotesAreNotParameters)
 {
-    EXPECT_EQ(TDataSet::ParamNames(QStringLiteral("select ':X', \":Y\" from T where A = :A and B = :b -- :C\n and A = :A")),
-              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(
+        TDataSet::ParamNames(QStringLiteral("select ':X', \":Y\" from T where A = :A and B = :b -- :C\n and A = :A")),
+        (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     TDataSet ds(&Db());
     ds.SetSql(QStringLiteral("select CLIENT_NAME, ':NOT' AS T from CLIENTS where CLIENT_ID between :LO and :HI"));
     ds.SetParam(QStringLiteral("LO"), 2);
@@ -304,7 +305,9 @@ TEST_F(DataSetTest, HooksSeeEveryStoredAndDeletedRowInOrder)
     hooks.AfterStore = [&](TRowChange& r) {
         log << QStringLiteral("after store ") + QString::number(r.Value(QStringLiteral("PLACE_ID")).toInt() > 0);
     };
-    hooks.BeforeDelete = [&](TRowChange& r) { log << QStringLiteral("before delete ") + r.OldValue(QStringLiteral("PLACE_NAME")).toString(); };
+    hooks.BeforeDelete = [&](TRowChange& r) {
+        log << QStringLiteral("before delete ") + r.OldValue(QStringLiteral("PLACE_NAME")).toString();
+    };
     hooks.AfterDelete = [&](TRowChange&) { log << QStringLiteral("after delete"); };
     table.SetUpdateHooks(hooks);
     Db().Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('Склад')"));
@@ -334,7 +337,8 @@ TEST_F(DataSetTest, AQueryCannotBeEdited)
 TEST_F(DataSetTest, ModelShowsTheColumnSetAndFollowsOpenAndClose)
 {
     TDataSet ds(&Db());
-    ds.SetSql(QStringLiteral("select CLIENT_ID, CLIENT_NAME, CLIENT_ID/100.00 AS SUM1 from CLIENTS order by CLIENT_ID"));
+    ds.SetSql(
+        QStringLiteral("select CLIENT_ID, CLIENT_NAME, CLIENT_ID/100.00 AS SUM1 from CLIENTS order by CLIENT_ID"));
     TColumns columns;
     columns.Add(QStringLiteral("CLIENT_NAME"), 120, QStringLiteral("ФИО"));
     columns.Add(QStringLiteral("SUM1"), 80, QStringLiteral("Сумма"));

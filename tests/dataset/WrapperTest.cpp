@@ -98,12 +98,13 @@ TEST_F(WrapperTest, TwoFiltersAreJoinedWithAndAfterTheFixedConditions)
     TClientList list(&t->Db());
     list.AddFieldFilter(QStringLiteral("CLIENT_NAME"), QStringLiteral("ив"), true, true);
     list.AddFieldFilter(QStringLiteral("CLIENT_PHONE"), QStringLiteral("0"), false, false);
-    EXPECT_EQ(list.FilterPart, QStringLiteral("UPPER(CLIENT_NAME) like :F1 escape ascii_char(92) and CLIENT_PHONE = :F2"));
+    EXPECT_EQ(list.FilterPart,
+              QStringLiteral("UPPER(CLIENT_NAME) like :F1 escape ascii_char(92) and CLIENT_PHONE = :F2"));
     EXPECT_EQ(list.conditions.size(), 2);
     EXPECT_EQ(list.FilterParams().value(QStringLiteral("F1")).toString(), QStringLiteral("ИВ%"));
     list.Open();
-    EXPECT_TRUE(list.DataSet()->Sql().contains(
-        QStringLiteral("where CLIENT_ID > 0 and UPPER(CLIENT_NAME) like :F1 escape ascii_char(92) and CLIENT_PHONE = :F2")));
+    EXPECT_TRUE(list.DataSet()->Sql().contains(QStringLiteral(
+        "where CLIENT_ID > 0 and UPPER(CLIENT_NAME) like :F1 escape ascii_char(92) and CLIENT_PHONE = :F2")));
     // Phones alternate "0", "1": of the three "ив" names only the first and the fifth row have "0".
     EXPECT_EQ(Names(list.DataSet()), (QStringList{QStringLiteral("Иванов Пётр"), QStringLiteral("ИВАНЬКОВ")}));
 }
@@ -160,14 +161,15 @@ const QStringList kIvan = {QStringLiteral("Иванов Пётр"), QStringLiter
 
 INSTANTIATE_TEST_SUITE_P(
     Cyrillic, LikeIgnoreCase,
-    ::testing::Values(LikeCase{"lower", QStringLiteral("иван"), kIvan}, LikeCase{"upper", QStringLiteral("ИВАН"), kIvan},
-                      LikeCase{"mixed", QStringLiteral("иВаН"), kIvan},
-                      LikeCase{"longer", QStringLiteral("иванов"), {QStringLiteral("Иванов Пётр"), QStringLiteral("иванова Анна")}},
-                      LikeCase{"one_letter", QStringLiteral("я"), {QStringLiteral("Яковлев")}},
-                      LikeCase{"quote", QStringLiteral("o'b"), {QStringLiteral("O'Brien; Drop")}},
-                      LikeCase{"semicolon", QStringLiteral("O'Brien;"), {QStringLiteral("O'Brien; Drop")}},
-                      LikeCase{"statement_text", QStringLiteral("'; delete from CLIENTS; --"), {}},
-                      LikeCase{"none", QStringLiteral("Щ"), {}}),
+    ::testing::Values(
+        LikeCase{"lower", QStringLiteral("иван"), kIvan}, LikeCase{"upper", QStringLiteral("ИВАН"), kIvan},
+        LikeCase{"mixed", QStringLiteral("иВаН"), kIvan},
+        LikeCase{"longer", QStringLiteral("иванов"), {QStringLiteral("Иванов Пётр"), QStringLiteral("иванова Анна")}},
+        LikeCase{"one_letter", QStringLiteral("я"), {QStringLiteral("Яковлев")}},
+        LikeCase{"quote", QStringLiteral("o'b"), {QStringLiteral("O'Brien; Drop")}},
+        LikeCase{"semicolon", QStringLiteral("O'Brien;"), {QStringLiteral("O'Brien; Drop")}},
+        LikeCase{"statement_text", QStringLiteral("'; delete from CLIENTS; --"), {}},
+        LikeCase{"none", QStringLiteral("Щ"), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WildcardCase
@@ -187,23 +189,24 @@ TEST_P(TypedWildcards, FindWhatWasTyped)
     const WildcardCase& c = GetParam();
     int id = 100;
     for (const char* name : {"A_B", "AXB", "50% скидка", "500 руб", "C\\D", "CXD"})
-        t->Db().Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (?, ?, 'Адрес')"),
-                     {++id, QString::fromUtf8(name)});
+        t->Db().Exec(
+            QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (?, ?, 'Адрес')"),
+            {++id, QString::fromUtf8(name)});
     TClientList list(&t->Db());
     list.AddFieldFilter(QStringLiteral("CLIENT_NAME"), c.typed, true, true);
     list.Open();
     EXPECT_EQ(Names(list.DataSet()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Escaped, TypedWildcards,
-    ::testing::Values(WildcardCase{"underscore_alone", QStringLiteral("_"), {}},
-                      WildcardCase{"percent_alone", QStringLiteral("%"), {}},
-                      WildcardCase{"underscore", QStringLiteral("a_"), {QStringLiteral("A_B")}},
-                      WildcardCase{"percent", QStringLiteral("50%"), {QStringLiteral("50% скидка")}},
-                      WildcardCase{"backslash", QStringLiteral("c\\"), {QStringLiteral("C\\D")}},
-                      WildcardCase{"underscore_inside_name", QStringLiteral("ив_н"), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Escaped, TypedWildcards,
+                         ::testing::Values(WildcardCase{"underscore_alone", QStringLiteral("_"), {}},
+                                           WildcardCase{"percent_alone", QStringLiteral("%"), {}},
+                                           WildcardCase{"underscore", QStringLiteral("a_"), {QStringLiteral("A_B")}},
+                                           WildcardCase{
+                                               "percent", QStringLiteral("50%"), {QStringLiteral("50% скидка")}},
+                                           WildcardCase{"backslash", QStringLiteral("c\\"), {QStringLiteral("C\\D")}},
+                                           WildcardCase{"underscore_inside_name", QStringLiteral("ив_н"), {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WrapperTest, AFilterValueNeverEntersTheStatement)
 {

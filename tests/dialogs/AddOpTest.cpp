@@ -193,7 +193,8 @@ TEST_F(AddOpTest, AContractChangedElsewhereMeanwhileIsRefusedAndTheFiguresRefres
         bool closeElsewhere;
         const char* reason;
     };
-    for (const Case c : {Case{"closed", true, "договор закрыт"}, Case{"paid", false, "по договору проведена другая операция"}}) {
+    for (const Case c :
+         {Case{"closed", true, "договор закрыт"}, Case{"paid", false, "по договору проведена другая операция"}}) {
         SCOPED_TRACE(c.name);
         for (const char* table : {"OPERATIONS", "DEPOSITS", "CONTRACTS"})
             db_->Exec(QStringLiteral("delete from ") + QLatin1String(table));
@@ -205,13 +206,15 @@ TEST_F(AddOpTest, AContractChangedElsewhereMeanwhileIsRefusedAndTheFiguresRefres
         ASSERT_EQ(f.PercDebt(), 3000);
 
         std::unique_ptr<TDatabase> other = t_->Connect(QStringLiteral("SYSDBA"), QString());
-        other->Exec(QStringLiteral("insert into OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, "
-                                   "OP_DATE) select 0, AGENT_ID, CONTRACT_ID, CLIENT_ID, ?, 3000, ? from CONTRACTS "
-                                   "where CONTRACT_ID = ?"),
-                    {c.closeElsewhere ? 100000 : 50000, day_, id});
+        other->Exec(
+            QStringLiteral("insert into OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, "
+                           "OP_DATE) select 0, AGENT_ID, CONTRACT_ID, CLIENT_ID, ?, 3000, ? from CONTRACTS "
+                           "where CONTRACT_ID = ?"),
+            {c.closeElsewhere ? 100000 : 50000, day_, id});
         if (c.closeElsewhere)
-            other->Exec(QStringLiteral("update CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = ? where CONTRACT_ID = ?"),
-                        {day_, id});
+            other->Exec(
+                QStringLiteral("update CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = ? where CONTRACT_ID = ?"),
+                {day_, id});
 
         answers_ = {true, true};
         f.AddBtnClick();
@@ -225,7 +228,8 @@ TEST_F(AddOpTest, AContractChangedElsewhereMeanwhileIsRefusedAndTheFiguresRefres
         EXPECT_EQ(f.SumEdit->Value(), 103000);
         EXPECT_EQ(f.BaseDebt(), c.closeElsewhere ? 0 : 50000);
         EXPECT_EQ(f.PercDebt(), 0);
-        EXPECT_EQ(f.BaseDebtLab->text(), c.closeElsewhere ? QStringLiteral("-1030 (-1030)") : QStringLiteral("-530 (-1030)"));
+        EXPECT_EQ(f.BaseDebtLab->text(),
+                  c.closeElsewhere ? QStringLiteral("-1030 (-1030)") : QStringLiteral("-530 (-1030)"));
     }
 }
 
@@ -371,7 +375,7 @@ TEST_F(AddOpTest, SavingAnOperationOffersItsReceiptAndDecliningPrintsNothing)
         EXPECT_EQ(f.result(), QDialog::Accepted);
         EXPECT_EQ(questions_, (std::vector<QString>{offer}));
     }
-    EXPECT_EQ(Ops().size(), 2u);  // both stored
+    EXPECT_EQ(Ops().size(), 2u); // both stored
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0], std::make_pair(id, OnlyOpId()));
 }

@@ -52,10 +52,7 @@ protected:
     }
 
     // Moves the contracts grid to the contract with that id.
-    void Select(int id)
-    {
-        ASSERT_TRUE(master_list_->DataSet()->Locate(QStringLiteral("CONTRACT_ID"), id));
-    }
+    void Select(int id) { ASSERT_TRUE(master_list_->DataSet()->Locate(QStringLiteral("CONTRACT_ID"), id)); }
 
     int AddOp(int contractId, const QDate& date, Money sum, Money perc)
     {

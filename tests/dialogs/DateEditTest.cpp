@@ -30,8 +30,7 @@ TEST(DateEditTest, TypingStartsAtTheFirstBlankWhereverTheClickLanded)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
         QTest::keyClicks(&edit, QString::fromLatin1(c.before));
         edit.clearFocus();
-        QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(int(edit.width() * c.at), edit.height() / 2));
+        QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(int(edit.width() * c.at), edit.height() / 2));
         QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown)) << c.before << " / " << c.at;
         EXPECT_EQ(edit.Date(), QDate(2024, 5, 24)) << c.before << " / " << c.at;

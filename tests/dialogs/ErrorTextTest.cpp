@@ -53,9 +53,9 @@ TEST_F(ErrorTextTest, EachRefusalIsOneRussianSentenceWithTheServerTextAsDetails)
         const char* detail;
     };
     const Case cases[] = {
-        {"contract number",
-         [&] { AddContract(QStringLiteral("N-1"), QDate(2024, 1, 11), 5000, 500); },
-         QStringLiteral("Договор с таким номером уже есть: укажите другой номер и сохраните снова."), "CONTRACTS_NUM_UK"},
+        {"contract number", [&] { AddContract(QStringLiteral("N-1"), QDate(2024, 1, 11), 5000, 500); },
+         QStringLiteral("Договор с таким номером уже есть: укажите другой номер и сохраните снова."),
+         "CONTRACTS_NUM_UK"},
         {"client name and address",
          [&] {
              db_->Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, ?, ?)"),
@@ -107,7 +107,8 @@ TEST_F(ErrorTextTest, ALostConnectionSaysToReconnectAndARefusedLoginStaysAsTheSe
     const EDatabaseError down(QStringLiteral("Не удалось подключиться к базе данных \"h:/x.fdb\":\nUnable to complete "
                                              "network request to host \"h\"."),
                               -902);
-    EXPECT_TRUE(ui::ExceptionText(std::make_exception_ptr(down)).startsWith(QStringLiteral("Не удалось связаться с сервером")));
+    EXPECT_TRUE(
+        ui::ExceptionText(std::make_exception_ptr(down)).startsWith(QStringLiteral("Не удалось связаться с сервером")));
     const EDatabaseError login(QStringLiteral("Your user name and password are not defined."), -902);
     EXPECT_EQ(ui::ExceptionText(std::make_exception_ptr(login)),
               QStringLiteral("EDatabaseError: Your user name and password are not defined."));
@@ -127,11 +128,8 @@ TEST(ReportErrorText, IsTheProgramsText)
         std::make_exception_ptr(42),
     };
     const QStringList expected = {
-        QStringLiteral("Exception: Нет данных"),
-        QStringLiteral("Договор уже закрыт."),
-        ui::ExceptionText(errors[2]),
-        QStringLiteral("runtime_error: disk full"),
-        QStringLiteral("Exception: "),
+        QStringLiteral("Exception: Нет данных"),    QStringLiteral("Договор уже закрыт."), ui::ExceptionText(errors[2]),
+        QStringLiteral("runtime_error: disk full"), QStringLiteral("Exception: "),
     };
     for (const std::exception_ptr& e : errors)
         report::ShowReportError(nullptr, e);

@@ -24,10 +24,12 @@ struct TypedCase
 TEST_F(NumberEditTest, TypingAcceptsDigitsOneSeparatorMinusAndTwoDecimals)
 {
     const TypedCase cases[] = {
-        {"1250,5", 125050},   {"1250.55", 125055}, {"12,345", 1234},  // a third decimal is refused
-        {"-200", -20000},     {"2-00", 20000},     {"1,2,3", 123},    // one separator, minus in front only
-        {"abc7", 700},        {"", 0},             {"0,00", 0},
-        {"21474836,48", 2147483648LL},
+        {"1250,5", 125050}, {"1250.55", 125055},
+        {"12,345", 1234}, // a third decimal is refused
+        {"-200", -20000},   {"2-00", 20000},
+        {"1,2,3", 123}, // one separator, minus in front only
+        {"abc7", 700},      {"", 0},
+        {"0,00", 0},        {"21474836,48", 2147483648LL},
     };
     for (const TypedCase& c : cases) {
         TNumberEdit edit(TNumberEdit::TKind::Money);

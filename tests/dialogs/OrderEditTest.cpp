@@ -67,9 +67,10 @@ TEST_F(OrderEditTest, SavesANewContractInHundredths)
     ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     ASSERT_EQ(Count(QStringLiteral("CONTRACTS")), 1);
-    QSqlQuery q = db_->Exec(QStringLiteral("select CONTRACT_NUM, CLIENT_NAME, AGENT_NAME, CONTRACT_DATE, SUBJECT_PRICE, "
-                                           "DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, DEPOSIT_SUBJ, DEPOSIT_PLACE, "
-                                           "OFF_FLAG, CONTRACT_NOTE, CONTRACT_STATE from ALLCONTRACTS"));
+    QSqlQuery q = db_->Exec(
+        QStringLiteral("select CONTRACT_NUM, CLIENT_NAME, AGENT_NAME, CONTRACT_DATE, SUBJECT_PRICE, "
+                       "DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, DEPOSIT_SUBJ, DEPOSIT_PLACE, "
+                       "OFF_FLAG, CONTRACT_NOTE, CONTRACT_STATE from ALLCONTRACTS"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("A-17"));
     EXPECT_EQ(q.value(1).toString(), kClient);
@@ -108,7 +109,8 @@ TEST_F(OrderEditTest, CheckInputStopsAtTheFirstMissingField)
         {"loan", [](TOrderEditForm& f) { f.DepositSumEdit->SetValue(0); }, "DepositSumEdit",
          "Не указана сумма кредита"},
         {"rate 0", [](TOrderEditForm& f) { f.PercEdit->SetValue(0); }, "PercEdit", "Не указана процентная ставка"},
-        {"rate typed 0", [](TOrderEditForm& f) {
+        {"rate typed 0",
+         [](TOrderEditForm& f) {
              f.PercEdit->clear();
              TypeText(f.PercEdit, QStringLiteral("0,00"));
          },
@@ -116,7 +118,8 @@ TEST_F(OrderEditTest, CheckInputStopsAtTheFirstMissingField)
         {"dollar", [](TOrderEditForm& f) { f.DollarPriceEdit->SetValue(0); }, "DollarPriceEdit",
          "Не указан курс доллара"},
         {"place", [](TOrderEditForm& f) { f.PlaceEdit->clear(); }, "PlaceEdit", "Не указано место нахождения залога"},
-        {"order: number before loan", [](TOrderEditForm& f) {
+        {"order: number before loan",
+         [](TOrderEditForm& f) {
              f.NumEdit->clear();
              f.DepositSumEdit->SetValue(0);
          },
@@ -310,7 +313,7 @@ TEST_F(OrderEditTest, SavingANewContractOffersTheTicketAndDecliningPrintsNothing
     EXPECT_EQ(declined.result(), QDialog::Accepted);
     EXPECT_EQ(questions_, (std::vector<QString>{offer}));
     EXPECT_TRUE(printed.empty());
-    EXPECT_EQ(Count(QStringLiteral("CONTRACTS")), 1);  // the contract stays saved
+    EXPECT_EQ(Count(QStringLiteral("CONTRACTS")), 1); // the contract stays saved
 
     TOrderEditForm accepted(nullptr, ctx_);
     FillValid(accepted, QStringLiteral("A-18"));

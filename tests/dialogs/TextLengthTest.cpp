@@ -83,7 +83,8 @@ TEST_F(TextLengthTest, EveryTextFieldOfTheDialogsTakesAtMostItsColumn)
         {"second variant: contract note", true, penaltyOrder, note, 80},
         {"operation note", false, op, [](QDialog* d) -> QWidget* { return static_cast<ui::TAddOpForm*>(d)->NoteMemo; },
          250},
-        {"sale note", false, sale, [](QDialog* d) -> QWidget* { return static_cast<ui::TSaleForm*>(d)->NoteMemo; }, 250},
+        {"sale note", false, sale, [](QDialog* d) -> QWidget* { return static_cast<ui::TSaleForm*>(d)->NoteMemo; },
+         250},
         {"listing note", false, listing,
          [](QDialog* d) -> QWidget* { return static_cast<ui::TToSaleForm*>(d)->NoteMemo; }, 250},
     };
@@ -141,7 +142,7 @@ TEST_F(TextLengthTest, BookCellsTakeAtMostTheirColumn)
         int length;
     };
     const std::vector<Case> cases = {
-        {clients_.get(), QStringLiteral("CLIENT_NAME"), 80}, {clients_.get(), QStringLiteral("CLIENT_ADDRESS"), 80},
+        {clients_.get(), QStringLiteral("CLIENT_NAME"), 80},  {clients_.get(), QStringLiteral("CLIENT_ADDRESS"), 80},
         {clients_.get(), QStringLiteral("CLIENT_PHONE"), 20}, {clients_.get(), QStringLiteral("CLIENT_INFO"), 80},
         {agents_.get(), QStringLiteral("AGENT_NAME"), 80},    {agents_.get(), QStringLiteral("AGENT_LOGIN"), 31},
         {&places, QStringLiteral("PLACE_NAME"), 80},
@@ -159,7 +160,8 @@ TEST_F(TextLengthTest, BookCellsTakeAtMostTheirColumn)
         ASSERT_GE(column, 0);
         const QModelIndex index = grid.model()->index(0, column);
         ASSERT_TRUE(index.isValid());
-        std::unique_ptr<QWidget> editor(grid.itemDelegate()->createEditor(grid.viewport(), QStyleOptionViewItem(), index));
+        std::unique_ptr<QWidget> editor(
+            grid.itemDelegate()->createEditor(grid.viewport(), QStyleOptionViewItem(), index));
         auto* line = qobject_cast<QLineEdit*>(editor.get());
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->maxLength(), c.length);

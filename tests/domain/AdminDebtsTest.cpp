@@ -104,12 +104,12 @@ TEST_F(AdminDebtsTest, PrintsTheDebtsOfEveryContractOfTheVariantSortedById)
     const TRun one = Admin({QStringLiteral("debts"), path, QStringLiteral("--date"), day});
     ASSERT_EQ(one.code, 0) << one.err.toStdString();
     EXPECT_EQ(one.lines, expectedFirst);
-    const TRun oneExplicit =
-        Admin({QStringLiteral("debts"), path, QStringLiteral("--date"), day, QStringLiteral("--variant"), QStringLiteral("1")});
+    const TRun oneExplicit = Admin({QStringLiteral("debts"), path, QStringLiteral("--date"), day,
+                                    QStringLiteral("--variant"), QStringLiteral("1")});
     EXPECT_EQ(oneExplicit.lines, expectedFirst);
 
-    const TRun two =
-        Admin({QStringLiteral("debts"), path, QStringLiteral("--date"), day, QStringLiteral("--variant"), QStringLiteral("2")});
+    const TRun two = Admin({QStringLiteral("debts"), path, QStringLiteral("--date"), day, QStringLiteral("--variant"),
+                            QStringLiteral("2")});
     ASSERT_EQ(two.code, 0) << two.err.toStdString();
     EXPECT_EQ(two.lines, expectedSecond);
 
@@ -130,12 +130,18 @@ TEST_F(AdminDebtsTest, PrintsTheDebtsOfEveryContractOfTheVariantSortedById)
     };
     const BadCase bad[] = {
         {"no date", {QStringLiteral("debts"), path}, 2, QStringLiteral("--date")},
-        {"bad date", {QStringLiteral("debts"), path, QStringLiteral("--date"), QStringLiteral("2003-04-02")}, 2,
+        {"bad date",
+         {QStringLiteral("debts"), path, QStringLiteral("--date"), QStringLiteral("2003-04-02")},
+         2,
          QStringLiteral("2003-04-02")},
-        {"bad variant", {QStringLiteral("debts"), path, QStringLiteral("--date"), day, QStringLiteral("--variant"),
-                         QStringLiteral("3")},
-         2, QStringLiteral("3")},
-        {"no such file", {QStringLiteral("debts"), path + QStringLiteral(".absent"), QStringLiteral("--date"), day}, 1,
+        {"bad variant",
+         {QStringLiteral("debts"), path, QStringLiteral("--date"), day, QStringLiteral("--variant"),
+          QStringLiteral("3")},
+         2,
+         QStringLiteral("3")},
+        {"no such file",
+         {QStringLiteral("debts"), path + QStringLiteral(".absent"), QStringLiteral("--date"), day},
+         1,
          QStringLiteral(".absent")},
     };
     for (const BadCase& c : bad) {

@@ -11,10 +11,7 @@ namespace {
 class ContractsTest : public DomainTest
 {
 protected:
-    int CountRows(const QString& sql, const QVariantList& binds = {})
-    {
-        return db_->Scalar(sql, binds).toInt();
-    }
+    int CountRows(const QString& sql, const QVariantList& binds = {}) { return db_->Scalar(sql, binds).toInt(); }
 };
 
 TEST_F(ContractsTest, FiltersBindTheirValuesAndMatchPrefixesWithAQuote)
@@ -35,9 +32,12 @@ TEST_F(ContractsTest, FiltersBindTheirValuesAndMatchPrefixesWithAQuote)
     const std::vector<Case> cases = {
         {"client with quote", [](TContracts& l) { l.FilterByClient(QStringLiteral("o'")); }, {QStringLiteral("7'A")}},
         {"number with quote", [](TContracts& l) { l.FilterByNumber(QStringLiteral("7'")); }, {QStringLiteral("7'A")}},
-        {"a quote and a semicolon", [](TContracts& l) { l.FilterByClient(QStringLiteral("O'; delete from CLIENTS")); }, {}},
+        {"a quote and a semicolon",
+         [](TContracts& l) { l.FilterByClient(QStringLiteral("O'; delete from CLIENTS")); },
+         {}},
         {"cyrillic any case", [](TContracts& l) { l.FilterByClient(QStringLiteral("иВАН")); }, {QStringLiteral("8")}},
-        {"agent", [](TContracts& l) { l.FilterByAgent(QStringLiteral("пет")); },
+        {"agent",
+         [](TContracts& l) { l.FilterByAgent(QStringLiteral("пет")); },
          {QStringLiteral("7'A"), QStringLiteral("7B"), QStringLiteral("8")}},
         {"date", [](TContracts& l) { l.FilterByDate(QDate(2024, 1, 11)); }, {QStringLiteral("7B")}},
         {"off flag", [](TContracts& l) { l.FilterByOffFlag(1); }, {QStringLiteral("7B")}},
@@ -164,8 +164,8 @@ TEST_F(ContractsTest, ReopeningClearsTheCloseDateAndKeepsTheSale)
     EXPECT_EQ(CountRows(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ?"), {id}), 2);
 
     list.ReopenContract(id);
-    QSqlQuery q = db_->Exec(QStringLiteral("select CONTRACT_STATE, CONTRACT_CLOSE from CONTRACTS where CONTRACT_ID = ?"),
-                            {id});
+    QSqlQuery q = db_->Exec(
+        QStringLiteral("select CONTRACT_STATE, CONTRACT_CLOSE from CONTRACTS where CONTRACT_ID = ?"), {id});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
     EXPECT_TRUE(q.value(1).isNull());
@@ -259,7 +259,8 @@ TEST_F(ContractsTest, TheCalculationReadsTheStoredContract)
     try {
         list.GetDebt(QDate(2003, 3, 1), id + 1000);
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось прочитать информацию из базы данных \n\nInfo: Contracts:")));
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Не удалось прочитать информацию из базы данных \n\nInfo: Contracts:")));
     }
 }
 
@@ -339,10 +340,11 @@ TEST_F(ContractsTest, DemoDataIsBookedByTheCalculation)
             qint64 saleSum;
         };
         std::map<int, TFacts> facts;
-        QSqlQuery q = db->Exec(QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_STATE, C.CONTRACT_CLOSE, D.DEPOSIT_SUM, "
-                                              "S.SALE_SUM from %1 C join %2 D on D.CONTRACT_ID = C.CONTRACT_ID "
-                                              "left join SALES S on S.CONTRACT_ID = C.CONTRACT_ID")
-                                   .arg(list->ContractsTable(), list->DepositsTable()));
+        QSqlQuery q = db->Exec(
+            QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_STATE, C.CONTRACT_CLOSE, D.DEPOSIT_SUM, "
+                           "S.SALE_SUM from %1 C join %2 D on D.CONTRACT_ID = C.CONTRACT_ID "
+                           "left join SALES S on S.CONTRACT_ID = C.CONTRACT_ID")
+                .arg(list->ContractsTable(), list->DepositsTable()));
         while (q.next())
             facts[q.value(0).toInt()] = {q.value(1).toInt(), q.value(2).toDate(), q.value(3).toLongLong(),
                                          q.value(4).toLongLong()};
@@ -393,8 +395,8 @@ TEST_F(ContractsTest, DateLikeTextsAreStoredExactlyAsTyped)
     };
     int n = 0;
     for (const Variant& v : variants) {
-        std::unique_ptr<TContracts> list =
-            v.penalty ? std::make_unique<TPenaltyContracts>(db_) : std::make_unique<TContracts>(db_);
+        std::unique_ptr<TContracts> list = v.penalty ? std::make_unique<TPenaltyContracts>(db_)
+                                                     : std::make_unique<TContracts>(db_);
         for (const QString& text : texts) {
             SCOPED_TRACE(std::string(v.name) + " " + text.toStdString());
             const QString number = text.left(12) + QString::number(++n);
@@ -449,16 +451,16 @@ TEST_F(ContractsTest, DateLikeTextsAreStoredExactlyAsTyped)
             ASSERT_TRUE(op->Load());
             op->TDBRecord::SetValue(QStringLiteral("OP_INFO"), text);
             op->Update();
-            EXPECT_EQ(db_->Scalar(QStringLiteral("select OP_INFO from ") + v.operations +
-                                      QStringLiteral(" where OP_ID = ?"),
-                                  {opId})
-                          .toString(),
-                      text);
-            EXPECT_EQ(db_->Scalar(QStringLiteral("select OP_DATE from ") + v.operations +
-                                      QStringLiteral(" where OP_ID = ?"),
-                                  {opId})
-                          .toDate(),
-                      QDate(2024, 3, 5))
+            EXPECT_EQ(
+                db_->Scalar(QStringLiteral("select OP_INFO from ") + v.operations + QStringLiteral(" where OP_ID = ?"),
+                            {opId})
+                    .toString(),
+                text);
+            EXPECT_EQ(
+                db_->Scalar(QStringLiteral("select OP_DATE from ") + v.operations + QStringLiteral(" where OP_ID = ?"),
+                            {opId})
+                    .toDate(),
+                QDate(2024, 3, 5))
                 << "the loaded date text goes back into its date column";
             if (v.penalty)
                 continue;
@@ -471,9 +473,9 @@ TEST_F(ContractsTest, DateLikeTextsAreStoredExactlyAsTyped)
             sale.SetValue(4, 5);
             sale.SetValue(5, text);
             sale.Insert();
-            EXPECT_EQ(db_->Scalar(QStringLiteral("select SALE_INFO from SALES where CONTRACT_ID = ?"), {contract})
-                          .toString(),
-                      text);
+            EXPECT_EQ(
+                db_->Scalar(QStringLiteral("select SALE_INFO from SALES where CONTRACT_ID = ?"), {contract}).toString(),
+                text);
 
             TToSaleInfo listing;
             listing.SetDatabase(db_);
@@ -495,12 +497,12 @@ TEST_F(ContractsTest, ADebtPastTheMoneyTypeIsAnErrorNamingTheContract)
 {
     for (bool penalty : {false, true}) {
         SCOPED_TRACE(penalty ? "penalty" : "first");
-        std::unique_ptr<TContracts> list =
-            penalty ? std::make_unique<TPenaltyContracts>(db_) : std::make_unique<TContracts>(db_);
+        std::unique_ptr<TContracts> list = penalty ? std::make_unique<TPenaltyContracts>(db_)
+                                                   : std::make_unique<TContracts>(db_);
         // 100 % a month doubles the base every 30 days; 100 % a day of penalty runs away too.
         const QDate start(2003, 3, 1);
-        const int id = AddContract(*list, QStringLiteral("Ф-1"), start, 1'000'000'000, 10'000, QStringLiteral("Иванов Иван"), 0,
-                                   2'000'000'000);
+        const int id = AddContract(*list, QStringLiteral("Ф-1"), start, 1'000'000'000, 10'000,
+                                   QStringLiteral("Иванов Иван"), 0, 2'000'000'000);
         const QDate late = start.addDays(30 * 2000);
         const std::vector<std::pair<const char*, std::function<void()>>> calls = {
             {"debt", [&] { list->GetDebt(late, id, true); }},
@@ -513,7 +515,8 @@ TEST_F(ContractsTest, ADebtPastTheMoneyTypeIsAnErrorNamingTheContract)
                 call();
                 ADD_FAILURE() << "no error";
             } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Долг по договору №Ф-1 не помещается в денежный тип")))
+                EXPECT_TRUE(
+                    e.Message().startsWith(QStringLiteral("Долг по договору №Ф-1 не помещается в денежный тип")))
                     << e.Message().toStdString();
             }
         }

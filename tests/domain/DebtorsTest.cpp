@@ -49,7 +49,7 @@ TEST_F(DebtorsTest, FirstVariantListsOpenContractsQuietForMoreThan31Days)
     AddOp(at31, Ago(31), 0, 100);
     const int at32 = AddContract(contracts, QStringLiteral("32"), Ago(100), 100000, 750);
     AddOp(at32, Ago(32), 0, 100);
-    AddContract(contracts, QStringLiteral("new"), Ago(31), 100000, 750);   // no operations
+    AddContract(contracts, QStringLiteral("new"), Ago(31), 100000, 750);                 // no operations
     const int old = AddContract(contracts, QStringLiteral("old"), Ago(32), 100000, 750); // no operations
     const int closed = AddContract(contracts, QStringLiteral("closed"), Ago(200), 100000, 750);
     contracts.CloseContract(closed, Ago(150));
@@ -94,8 +94,8 @@ TEST_F(DebtorsTest, FirstVariantListsOpenContractsQuietForMoreThan31Days)
     EXPECT_EQ(list.OrderPart, QStringLiteral(" order by ") +
                                   QString::number(list.DataSet()->FieldIndex(QStringLiteral("CONTRACT_NUM")) + 1));
     list.SetOrder(TColumn{QStringLiteral("PERC_DEBT"), 60, QString()});
-    EXPECT_TRUE(list.OrderPart.endsWith(
-        QString::number(list.DataSet()->FieldIndex(QStringLiteral("CONTRACT_NUM")) + 1)));
+    EXPECT_TRUE(
+        list.OrderPart.endsWith(QString::number(list.DataSet()->FieldIndex(QStringLiteral("CONTRACT_NUM")) + 1)));
     list.SetOrder(TColumn{QStringLiteral("CONTRACT_DATE"), 60, QString()});
     EXPECT_EQ(list.DataSet()->ValueAt(2, QStringLiteral("CONTRACT_NUM")).toString(), QStringLiteral("old"));
 }
@@ -198,11 +198,12 @@ TEST_F(DebtorsTest, ListsOfADemoDatabaseMatchTheirGoldenFiles)
     TContracts first(db_);
     TPenaltyContracts second(db_);
     auto undatedOp = [&](const QString& table, int id) {
-        db_->Exec(QStringLiteral("insert into %1 (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) "
-                                 "select 0, ?, CONTRACT_ID, CLIENT_ID, 0, 100, null from %2 where CONTRACT_ID = ?")
-                      .arg(table, table == QLatin1String("OPERATIONS") ? QStringLiteral("CONTRACTS")
-                                                                        : QStringLiteral("PENALTY_CONTRACTS")),
-                  {agentId_, id});
+        db_->Exec(
+            QStringLiteral("insert into %1 (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) "
+                           "select 0, ?, CONTRACT_ID, CLIENT_ID, 0, 100, null from %2 where CONTRACT_ID = ?")
+                .arg(table, table == QLatin1String("OPERATIONS") ? QStringLiteral("CONTRACTS")
+                                                                 : QStringLiteral("PENALTY_CONTRACTS")),
+            {agentId_, id});
     };
     // Operations without a date only; the last operation on the cutoff day and the day before.
     undatedOp(QStringLiteral("OPERATIONS"), AddContract(first, QStringLiteral("undated"), Ago(90), 100000, 700));
@@ -245,7 +246,8 @@ TEST_F(DebtorsTest, ListsOfADemoDatabaseMatchTheirGoldenFiles)
         EXPECT_FALSE(text.contains(QStringLiteral("on-cutoff")));
         EXPECT_FALSE(text.contains(QStringLiteral("undated")));
 
-        const QString path = QDir(QStringLiteral(ZALOGAR_GOLDEN_DIR)).filePath(QLatin1String(name) + QStringLiteral(".txt"));
+        const QString path =
+            QDir(QStringLiteral(ZALOGAR_GOLDEN_DIR)).filePath(QLatin1String(name) + QStringLiteral(".txt"));
         QFile f(path);
         if (qEnvironmentVariableIntValue("ZALOGAR_UPDATE_GOLDEN") == 1) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();

@@ -77,11 +77,10 @@ protected:
     }
 
     // An operation of the first (penalty = false) or second variant; returns its OP_ID.
-    int AddOp(int contractId, const QDate& date, Money opSum, Money percSum, bool penalty = false,
-              Money penaltySum = 0)
+    int AddOp(int contractId, const QDate& date, Money opSum, Money percSum, bool penalty = false, Money penaltySum = 0)
     {
-        std::unique_ptr<TOperationInfo> op =
-            penalty ? std::make_unique<TPenaltyOperationInfo>(db_) : std::make_unique<TOperationInfo>(db_);
+        std::unique_ptr<TOperationInfo> op = penalty ? std::make_unique<TPenaltyOperationInfo>(db_)
+                                                     : std::make_unique<TOperationInfo>(db_);
         op->SetValue(QStringLiteral("AGENT_ID"), agentId_);
         op->SetValue(QStringLiteral("DEPOSIT_ID"), contractId);
         op->SetValue(QStringLiteral("CLIENT_ID"),
@@ -95,8 +94,9 @@ protected:
             op->SetValue(QStringLiteral("OP_PENALTY_SUM"), V(penaltySum));
         op->SetValue(QStringLiteral("OP_DATE"), date);
         op->Insert();
-        return db_->Scalar(QStringLiteral("select max(OP_ID) from ") +
-                           (penalty ? QStringLiteral("PENALTY_OPERATIONS") : QStringLiteral("OPERATIONS")))
+        return db_
+            ->Scalar(QStringLiteral("select max(OP_ID) from ") +
+                     (penalty ? QStringLiteral("PENALTY_OPERATIONS") : QStringLiteral("OPERATIONS")))
             .toInt();
     }
 

@@ -13,10 +13,10 @@ TEST_F(OperationsTest, EachOperationShowsTheDebtsRightAfterIt)
     TContracts contracts(db_);
     const int id = AddContract(contracts, QStringLiteral("1"), QDate(2003, 3, 1), 1000000, 750);
     const int other = AddContract(contracts, QStringLiteral("2"), QDate(2003, 3, 1), 500000, 750);
-    const int early = AddOp(id, QDate(2003, 2, 20), 100, 0);         // before the contract
-    const int interest = AddOp(id, QDate(2003, 3, 10), 0, 22500);    // leaves 2 500 of 25 000
-    const int repay = AddOp(id, QDate(2003, 3, 10), 100000, 2500);   // same day, after it
-    const int increase = AddOp(id, QDate(2003, 3, 15), -200000, 0);  // the loan grows by 2 000,00
+    const int early = AddOp(id, QDate(2003, 2, 20), 100, 0);        // before the contract
+    const int interest = AddOp(id, QDate(2003, 3, 10), 0, 22500);   // leaves 2 500 of 25 000
+    const int repay = AddOp(id, QDate(2003, 3, 10), 100000, 2500);  // same day, after it
+    const int increase = AddOp(id, QDate(2003, 3, 15), -200000, 0); // the loan grows by 2 000,00
     const int otherOp = AddOp(other, QDate(2003, 3, 5), 0, 1000);
 
     TOperations ops(db_);
@@ -39,7 +39,8 @@ TEST_F(OperationsTest, EachOperationShowsTheDebtsRightAfterIt)
     // Another contract row: the list follows it and computes that contract's debts.
     ASSERT_TRUE(contracts.DataSet()->Locate(QStringLiteral("CONTRACT_ID"), other));
     EXPECT_EQ(Ids(ds, QStringLiteral("OP_ID")), QList<int>{otherOp});
-    EXPECT_EQ(ColumnTexts(ds, QStringLiteral("PERC_DEBT")), QStringList{QStringLiteral("52,5")}); // 5 days at 1 250 less 1 000
+    EXPECT_EQ(ColumnTexts(ds, QStringLiteral("PERC_DEBT")),
+              QStringList{QStringLiteral("52,5")}); // 5 days at 1 250 less 1 000
 }
 
 TEST_F(OperationsTest, TheComputedColumnsAreNotSorted)

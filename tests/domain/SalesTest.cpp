@@ -77,7 +77,8 @@ TEST_F(SalesTest, ListingForSaleChangesNeitherStateNorDebt)
     listing.SetValue(3, QStringLiteral("витрина"));
     listing.Insert();
     EXPECT_EQ(contracts.GetDebt(QDate(2003, 5, 1), id), before);
-    EXPECT_EQ(db_->Scalar(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(db_->Scalar(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ?"), {id}).toInt(),
+              0);
 }
 
 // The second variant settles a sale at the debts of its own replay on the day of the sale, and
@@ -117,8 +118,8 @@ TEST_F(SalesTest, TheSaleDialogsSettlementOfASecondVariantContract)
 {
     TPenaltyContracts contracts(db_);
     const int id = AddContract(contracts, QStringLiteral("P1"), QDate(2003, 3, 1), 1000000, 750);
-    AddOp(id, QDate(2003, 4, 2), 200000, 0, true, 15000);   // penalty of three days paid, 2 000,00 repaid
-    AddOp(id, QDate(2003, 5, 10), 0, 75000, true, 0);       // after the sale day: not counted
+    AddOp(id, QDate(2003, 4, 2), 200000, 0, true, 15000); // penalty of three days paid, 2 000,00 repaid
+    AddOp(id, QDate(2003, 5, 10), 0, 75000, true, 0);     // after the sale day: not counted
 
     struct Case
     {

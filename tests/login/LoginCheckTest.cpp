@@ -58,8 +58,7 @@ TEST_F(LoginCheck, RoleFollowsTheServersGrants)
         EXPECT_EQ(dm.ZalogarDb.Scalar(QStringLiteral("select trim(CURRENT_ROLE) from RDB$DATABASE")).toString(),
                   c.serverRole)
             << c.login.toStdString();
-        EXPECT_EQ(dm.ZalogarDb.Params().mid(0, 3),
-                  TDatabase::LoginParams(c.login, c.password));
+        EXPECT_EQ(dm.ZalogarDb.Params().mid(0, 3), TDatabase::LoginParams(c.login, c.password));
     }
 }
 
@@ -85,9 +84,11 @@ TEST_F(LoginCheck, LoginsInAnyCaseCyrillicOrWithAQuoteLogInAsCreated)
     book.DataSet()->SetValue(QStringLiteral("AGENT_PASSWORD"), QStringLiteral("b1"));
     book.DataSet()->SetValue(QStringLiteral("GROUP_ID"), 1);
     book.DataSet()->ApplyUpdates();
-    EXPECT_EQ(server_->Db().Scalar(QStringLiteral("select AGENT_LOGIN from AGENTS where AGENT_NAME = ?"),
-                                   {QStringLiteral("Продавец")}).toString(),
-              viaBook)
+    EXPECT_EQ(
+        server_->Db()
+            .Scalar(QStringLiteral("select AGENT_LOGIN from AGENTS where AGENT_NAME = ?"), {QStringLiteral("Продавец")})
+            .toString(),
+        viaBook)
         << "stored as the server stores the user name";
 
     struct Case
@@ -206,8 +207,7 @@ TEST_F(LoginCheck, AgentRoleIsRefusedWhatOnlyMastersMayDo)
     TMainDataMod dm;
     dm.ZalogarDb.SetDatabaseName(server_->Name());
     dm.LoginCheck(agent, QStringLiteral("pw"));
-    EXPECT_THROW(dm.ZalogarDb.Exec(QStringLiteral("delete from CONTRACTS where CONTRACT_ID = ?"), {1}),
-                 EDatabaseError);
+    EXPECT_THROW(dm.ZalogarDb.Exec(QStringLiteral("delete from CONTRACTS where CONTRACT_ID = ?"), {1}), EDatabaseError);
     EXPECT_THROW(dm.ZalogarDb.Exec(QStringLiteral("update AGENTS set AGENT_NAME = ? where AGENT_ID = ?"),
                                    {QStringLiteral("x"), 1}),
                  EDatabaseError);
@@ -237,7 +237,8 @@ TEST_F(LoginCheck, ASchemaOtherThanTheProgramsIsRefusedWithWhatToDo)
     const Case cases[] = {
         {"same", program, agent, QStringLiteral("apw"), {}},
         {"newer, agent", program + 1, agent, QStringLiteral("apw"),
-         QStringLiteral("База данных создана более новой версией программы (версия схемы %1, эта программа знает только %2)")
+         QStringLiteral(
+             "База данных создана более новой версией программы (версия схемы %1, эта программа знает только %2)")
              .arg(program + 1)
              .arg(program)},
         {"newer, master", program + 1, master, QStringLiteral("mpw"),
@@ -257,11 +258,13 @@ TEST_F(LoginCheck, ASchemaOtherThanTheProgramsIsRefusedWithWhatToDo)
         SCOPED_TRACE(c.name);
         admin.Exec(QStringLiteral("delete from SCHEMA_VERSION where VERSION > ?"), {program});
         if (c.version > program)
-            admin.Exec(QStringLiteral("insert into SCHEMA_VERSION (VERSION, SCRIPT) values (?, 'future.sql')"), {c.version});
+            admin.Exec(QStringLiteral("insert into SCHEMA_VERSION (VERSION, SCRIPT) values (?, 'future.sql')"),
+                       {c.version});
         TMainDataMod dm;
         dm.ZalogarDb.SetDatabaseName(server_->Name());
         // The older schema is the same one seen without its latest script.
-        const QVariant script = admin.Scalar(QStringLiteral("select SCRIPT from SCHEMA_VERSION where VERSION = ?"), {program});
+        const QVariant script = admin.Scalar(QStringLiteral("select SCRIPT from SCHEMA_VERSION where VERSION = ?"),
+                                             {program});
         if (c.version < program)
             admin.Exec(QStringLiteral("delete from SCHEMA_VERSION where VERSION = ?"), {program});
         try {

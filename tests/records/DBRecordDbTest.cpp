@@ -23,10 +23,7 @@ protected:
         r.SetTableName(QStringLiteral("CLIENTS"));
         return r;
     }
-    int Count(const QString& table)
-    {
-        return t_->Db().Scalar(QStringLiteral("select count(*) from ") + table).toInt();
-    }
+    int Count(const QString& table) { return t_->Db().Scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
 
     std::unique_ptr<test::TTestDatabase> t_;
 };
@@ -53,8 +50,7 @@ TEST_F(DBRecordDb, RoundTripWithCyrillicQuotesAndMaximumLengths)
     ASSERT_TRUE(byName.Load());
     EXPECT_EQ(byName.Value(QStringLiteral("CLIENT_ADDRESS")).toString(), address);
     EXPECT_EQ(byName.Value(QStringLiteral("CLIENT_PHONE")).toString(), phone);
-    EXPECT_TRUE(TDBRecord::IsEmpty(byName.GetValue(QStringLiteral("CLIENT_INFO"))))
-        << "a NULL column stays absent";
+    EXPECT_TRUE(TDBRecord::IsEmpty(byName.GetValue(QStringLiteral("CLIENT_INFO")))) << "a NULL column stays absent";
     const QString id = byName.Value(QStringLiteral("CLIENT_ID")).toString();
     EXPECT_NE(id, QStringLiteral("0")) << "the generator gives the key";
 
@@ -183,8 +179,8 @@ TEST_F(DBRecordDb, DatesAndNumbersTravelAsTextsBothWays)
 // row up by such a name too.
 TEST_F(DBRecordDb, DateLikeTextsStayTextsAsValuesAndKeys)
 {
-    for (const QString& text : {QStringLiteral("15.03.2024"), QStringLiteral("15.03.2024 10:30"),
-                                QStringLiteral("1.3.2024 10:30:15")}) {
+    for (const QString& text :
+         {QStringLiteral("15.03.2024"), QStringLiteral("15.03.2024 10:30"), QStringLiteral("1.3.2024 10:30:15")}) {
         SCOPED_TRACE(text.toStdString());
         TDBRecord ins = Client();
         ins.SetValue(QStringLiteral("CLIENT_ID"), 0, true);

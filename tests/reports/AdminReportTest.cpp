@@ -128,12 +128,14 @@ TEST_F(AdminReportTest, InterestCalculationOfEachVariant)
 TEST_F(AdminReportTest, PledgesForSale)
 {
     const QString pdf = Pdf(QStringLiteral("debitorsRep"));
-    const TRun r = Admin({QStringLiteral("report"), QStringLiteral("debitorsRep"), path_, QStringLiteral("--pdf"), pdf});
+    const TRun r = Admin(
+        {QStringLiteral("report"), QStringLiteral("debitorsRep"), path_, QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("выставлено залогов: 3"))) << r.out.toStdString();
     const QString text = Text(pdf);
-    for (const QString& s : {QStringLiteral("Наименование Цена Примечание"), QStringLiteral("Кольцо золотое 1500,00 Торг уместен"),
-                             QStringLiteral("1234,56"), QStringLiteral("700,00")})
+    for (const QString& s :
+         {QStringLiteral("Наименование Цена Примечание"), QStringLiteral("Кольцо золотое 1500,00 Торг уместен"),
+          QStringLiteral("1234,56"), QStringLiteral("700,00")})
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin: " << text.toStdString();
 }
 
@@ -151,8 +153,8 @@ TEST_F(AdminReportTest, PledgeTicketOfEachVariantAndPaper)
     const QStringList firstPrinted = {QStringLiteral("ЗАЛОГОВЫЙ БИЛЕТ № А-101 от 01.03.2003"),
                                       QStringLiteral("(Десять тысяч у.е. 00 коп.)"), QStringLiteral("7,50 % в месяц")};
     const Case cases[] = {
-        {"first variant, two copies on A4", false, first, firstPrinted + QStringList{QStringLiteral("Экземпляр ломбарда")},
-         2},
+        {"first variant, two copies on A4", false, first,
+         firstPrinted + QStringList{QStringLiteral("Экземпляр ломбарда")}, 2},
         {"second variant, one copy on A5",
          false,
          {QStringLiteral("--contract"), QStringLiteral("201"), QStringLiteral("--variant"), QStringLiteral("2"),
@@ -185,8 +187,8 @@ TEST_F(AdminReportTest, PledgeTicketOfEachVariantAndPaper)
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("Договор 999 не найден"))) << missing.err.toStdString();
     const TRun both = Admin({QStringLiteral("report"), QStringLiteral("ticket"), path_, QStringLiteral("--contract"),
-                             QStringLiteral("101"), QStringLiteral("--a4"), QStringLiteral("--a5"), QStringLiteral("--pdf"),
-                             Pdf(QStringLiteral("ticket"))});
+                             QStringLiteral("101"), QStringLiteral("--a4"), QStringLiteral("--a5"),
+                             QStringLiteral("--pdf"), Pdf(QStringLiteral("ticket"))});
     EXPECT_NE(both.code, 0);
     EXPECT_TRUE(both.err.contains(QStringLiteral("--a4 и --a5 вместе"))) << both.err.toStdString();
 }
@@ -205,30 +207,45 @@ TEST_F(AdminReportTest, PeriodListsStorageAndLog)
                                QStringLiteral("31.03.2003")};
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     const Case cases[] = {
-        {"concluded contracts", QStringList{QStringLiteral("opened")} + march, QStringLiteral("openedRep (1 стр., строк: 2)"),
+        {"concluded contracts",
+         QStringList{QStringLiteral("opened")} + march,
+         QStringLiteral("openedRep (1 стр., строк: 2)"),
          {QStringLiteral("Заключенные договоры за период с 01.03.2003 по 31.03.2003"),
           QStringLiteral("101 01.03.2003 Иванов Иван Иванович Кольцо золотое Открытый 10000,00 0,00"),
           QStringLiteral("9000,00"), QStringLiteral("19000,00 0,00")},
          {QStringLiteral("Ш-201")}},
-        {"second variant with O", QStringList{QStringLiteral("opened")} + march +
-                                      QStringList{QStringLiteral("--variant"), QStringLiteral("2"), QStringLiteral("--off")},
+        {"second variant with O",
+         QStringList{QStringLiteral("opened")} + march +
+             QStringList{QStringLiteral("--variant"), QStringLiteral("2"), QStringLiteral("--off")},
          QStringLiteral("openedOffRep (1 стр., строк: 1)"),
          {QStringLiteral("Ш-201 01.03.2003 Иванов Иван Иванович Телевизор Открытый 1000,00")},
          {QStringLiteral("Н-Сумма")}},
-        {"sums in contracts", QStringList{QStringLiteral("contractsSums")} + march,
-         QStringLiteral("ContractsSumsRep2 (1 стр., строк: 2)"), {QStringLiteral("Суммы в договорах")}, {}},
-        {"nothing closed", QStringList{QStringLiteral("closed")} + march, QStringLiteral("closed2Rep (1 стр., строк: 0)"),
-         {QStringLiteral("Закрытые договоры за период с 01.03.2003 по 31.03.2003")}, {}},
-        {"nothing sold", QStringList{QStringLiteral("saled")} + march + QStringList{QStringLiteral("--off")},
-         QStringLiteral("saledOffRep (1 стр., строк: 0)"), {QStringLiteral("Реализованные договоры")}, {}},
-        {"storage of the second variant", {QStringLiteral("storage"), QStringLiteral("--variant"), QStringLiteral("2")},
+        {"sums in contracts",
+         QStringList{QStringLiteral("contractsSums")} + march,
+         QStringLiteral("ContractsSumsRep2 (1 стр., строк: 2)"),
+         {QStringLiteral("Суммы в договорах")},
+         {}},
+        {"nothing closed",
+         QStringList{QStringLiteral("closed")} + march,
+         QStringLiteral("closed2Rep (1 стр., строк: 0)"),
+         {QStringLiteral("Закрытые договоры за период с 01.03.2003 по 31.03.2003")},
+         {}},
+        {"nothing sold",
+         QStringList{QStringLiteral("saled")} + march + QStringList{QStringLiteral("--off")},
+         QStringLiteral("saledOffRep (1 стр., строк: 0)"),
+         {QStringLiteral("Реализованные договоры")},
+         {}},
+        {"storage of the second variant",
+         {QStringLiteral("storage"), QStringLiteral("--variant"), QStringLiteral("2")},
          QStringLiteral("PenaltyStorageRep (1 стр., строк: 1)"),
-         {QStringLiteral("Складская ведомость"), QStringLiteral("Ш-201 01.03.2003 Телевизор")}, {QStringLiteral("А-101")}},
+         {QStringLiteral("Складская ведомость"), QStringLiteral("Ш-201 01.03.2003 Телевизор")},
+         {QStringLiteral("А-101")}},
         // The fixture's own writes are in the log of today, made by the administrator.
-        {"change log of today", {QStringLiteral("log"), QStringLiteral("--from"), today, QStringLiteral("--to"), today,
-                                 QStringLiteral("--table"), QStringLiteral("TOSALE"), QStringLiteral("--types"),
-                                 QStringLiteral("1")},
-         QStringLiteral("logRep (1 стр., строк: 3)"), {QStringLiteral("Операции с базой данных"), QStringLiteral("SYSDBA")},
+        {"change log of today",
+         {QStringLiteral("log"), QStringLiteral("--from"), today, QStringLiteral("--to"), today,
+          QStringLiteral("--table"), QStringLiteral("TOSALE"), QStringLiteral("--types"), QStringLiteral("1")},
+         QStringLiteral("logRep (1 стр., строк: 3)"),
+         {QStringLiteral("Операции с базой данных"), QStringLiteral("SYSDBA")},
          {QStringLiteral("DEPOSITS")}},
     };
     for (const Case& c : cases) {
@@ -302,8 +319,8 @@ TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
         QString mentions;
     };
     const QString pdf = Pdf(QStringLiteral("none"));
-    const QStringList period = {QStringLiteral("--from"), QStringLiteral("01.03.2003"), QStringLiteral("--to"),
-                                QStringLiteral("31.03.2003"), QStringLiteral("--pdf"), pdf};
+    const QStringList period = {QStringLiteral("--from"),     QStringLiteral("01.03.2003"), QStringLiteral("--to"),
+                                QStringLiteral("31.03.2003"), QStringLiteral("--pdf"),      pdf};
     const QString percRep = QStringLiteral("percRep");
     const QString report = QStringLiteral("report");
     const QString contract = QStringLiteral("--contract");
@@ -315,28 +332,38 @@ TEST_F(AdminReportTest, FaultsAreReportedAndWriteNoFile)
          QStringLiteral("Не удалось прочитать информацию из базы данных")},
         {"contract not a number", QStringList{report, percRep, path_, contract, QStringLiteral("А-101")} + period, 2,
          QStringLiteral("А-101")},
-        {"no period", {report, percRep, path_, contract, QStringLiteral("101"), QStringLiteral("--pdf"), pdf}, 2,
+        {"no period",
+         {report, percRep, path_, contract, QStringLiteral("101"), QStringLiteral("--pdf"), pdf},
+         2,
          QStringLiteral("--from")},
         {"option of the other report",
-         {report, QStringLiteral("debitorsRep"), path_, contract, QStringLiteral("101"), QStringLiteral("--pdf"), pdf}, 2,
+         {report, QStringLiteral("debitorsRep"), path_, contract, QStringLiteral("101"), QStringLiteral("--pdf"), pdf},
+         2,
          QStringLiteral("--contract")},
-        {"unknown report", {report, QStringLiteral("salesRep"), path_, QStringLiteral("--pdf"), pdf}, 2,
+        {"unknown report",
+         {report, QStringLiteral("salesRep"), path_, QStringLiteral("--pdf"), pdf},
+         2,
          QStringLiteral("salesRep")},
         {"log type out of range",
-         QStringList{report, QStringLiteral("log"), path_, QStringLiteral("--types"), QStringLiteral("1,4")} + period, 2,
-         QStringLiteral("--types")},
-        {"storage has no period", QStringList{report, QStringLiteral("storage"), path_} + period, 2, QStringLiteral("--from")},
+         QStringList{report, QStringLiteral("log"), path_, QStringLiteral("--types"), QStringLiteral("1,4")} + period,
+         2, QStringLiteral("--types")},
+        {"storage has no period", QStringList{report, QStringLiteral("storage"), path_} + period, 2,
+         QStringLiteral("--from")},
         {"variant out of range",
-         QStringList{report, QStringLiteral("closed"), path_, QStringLiteral("--variant"), QStringLiteral("3")} + period, 2,
-         QStringLiteral("--variant")},
+         QStringList{report, QStringLiteral("closed"), path_, QStringLiteral("--variant"), QStringLiteral("3")} +
+             period,
+         2, QStringLiteral("--variant")},
         {"general summary without its period",
-         {report, QStringLiteral("general"), path_, QStringLiteral("--short"), QStringLiteral("--pdf"), pdf}, 2,
+         {report, QStringLiteral("general"), path_, QStringLiteral("--short"), QStringLiteral("--pdf"), pdf},
+         2,
          QStringLiteral("--from")},
         {"general summary of a third variant",
-         QStringList{report, QStringLiteral("general"), path_, QStringLiteral("--variant"), QStringLiteral("3")} + period,
+         QStringList{report, QStringLiteral("general"), path_, QStringLiteral("--variant"), QStringLiteral("3")} +
+             period,
          2, QStringLiteral("--variant")},
-        {"no such database", QStringList{report, percRep, path_ + QStringLiteral(".absent"), contract, QStringLiteral("101")} + period,
-         1, QStringLiteral(".absent")},
+        {"no such database",
+         QStringList{report, percRep, path_ + QStringLiteral(".absent"), contract, QStringLiteral("101")} + period, 1,
+         QStringLiteral(".absent")},
     };
     for (const Case& c : cases) {
         const TRun r = Admin(c.args);
@@ -362,17 +389,25 @@ TEST_F(AdminReportTest, InterestReceivedOfEachVariantAndKind)
     const QString off = QStringLiteral("--off");
     const QStringList second = {QStringLiteral("--variant"), QStringLiteral("2")};
     const Case cases[] = {
-        {"periodPerc", {}, QStringLiteral("periodPercReport"),
+        {"periodPerc",
+         {},
+         QStringLiteral("periodPercReport"),
          {QStringLiteral("05.03.2003 70,00 150,00 220,00"), QStringLiteral("31.03.2003"),
           QStringLiteral("Итого 70,00 285,00 355,00 -200,00 1000,00 800,00")},
          {}},
-        {"periodPercDet", {off}, QStringLiteral("periodPercOffDetReport"),
+        {"periodPercDet",
+         {off},
+         QStringLiteral("periodPercOffDetReport"),
          {QStringLiteral("Итого за 15.03.2003"), QStringLiteral("303")},
          {QStringLiteral("302"), QStringLiteral("Н - Сумма")}},
-        {"periodPerc", second, QStringLiteral("PenaltyPeriodPercReport"),
+        {"periodPerc",
+         second,
+         QStringLiteral("PenaltyPeriodPercReport"),
          {QStringLiteral("Получено штрафа за период"), QStringLiteral("18.03.2003 0,00 0,00 0,00 7,50 0,00 7,50")},
          {}},
-        {"periodPercDet", second + QStringList{off}, QStringLiteral("PenaltyPeriodPercOffDetReport"),
+        {"periodPercDet",
+         second + QStringList{off},
+         QStringLiteral("PenaltyPeriodPercOffDetReport"),
          {QStringLiteral("Ш-401 Иванов Иван Иванович 20,00 20,00 5,00 5,00")},
          {QStringLiteral("Ш-402")}},
     };

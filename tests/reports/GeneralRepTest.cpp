@@ -52,9 +52,8 @@ void SeedGeneralDb(TDatabase& db)
         db.Exec(QStringLiteral("insert into %1CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
                                "CONTRACT_STATE, CONTRACT_CLOSE, CONTRACT_NUM) values (?, 1, 1, ?, ?, ?, ?)")
                     .arg(prefix),
-                {id, date, state, close, QStringLiteral("%1-%2").arg(prefix.isEmpty() ? QStringLiteral("Г")
-                                                                                        : QStringLiteral("Ш"))
-                                             .arg(id)});
+                {id, date, state, close,
+                 QStringLiteral("%1-%2").arg(prefix.isEmpty() ? QStringLiteral("Г") : QStringLiteral("Ш")).arg(id)});
         if (prefix.isEmpty())
             db.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, OFF_FLAG) "
                                    "values (?, ?, 1000, ?)"),
@@ -187,8 +186,8 @@ TEST_P(GeneralRepTest, TemplatesMatchTheirGoldenFiles)
 {
     for (bool off : {false, true}) {
         for (bool full : {true, false}) {
-            const QString name = GenRepTemplateName(full, off) + (GetParam().second ? QStringLiteral("_penalty")
-                                                                                    : QString());
+            const QString name = GenRepTemplateName(full, off) +
+                                 (GetParam().second ? QStringLiteral("_penalty") : QString());
             SCOPED_TRACE(name.toStdString());
             const TPreparedReport rep = Prepare(full, off);
             EXPECT_EQ(rep.landscape, !off);
@@ -233,16 +232,16 @@ TEST(GeneralRepRowsTest, EachCaseOfTheFirstVariant)
         calc::Money sum, perc, profit, cprofit, over, underBase;
     };
     const TCase cases[] = {
-        {502, 0, 3000, 0, 0, 5000, 0},          // overpaid by 50,00
-        {503, 0, 8000, 0, 0, 0, -5000},         // 50,00 still owed
-        {505, 0, 2500, 0, 0, 0, 0},             // closed on the start day
-        {506, 200000, 6000, 0, 0, 0, 0},        // OFF_FLAG 1
-        {507, 0, 0, 50000, -5100, 0, 0},        // sold in the period
-        {508, 90000, 0, 0, 0, 0, 0},            // sold after the end
-        {509, 0, 7000, 0, 0, 0, 0},             // closed, a SALES row left behind
-        {510, 100000, 1000, 0, 0, 0, 0},        // an operation without an interest sum
+        {502, 0, 3000, 0, 0, 5000, 0},   // overpaid by 50,00
+        {503, 0, 8000, 0, 0, 0, -5000},  // 50,00 still owed
+        {505, 0, 2500, 0, 0, 0, 0},      // closed on the start day
+        {506, 200000, 6000, 0, 0, 0, 0}, // OFF_FLAG 1
+        {507, 0, 0, 50000, -5100, 0, 0}, // sold in the period
+        {508, 90000, 0, 0, 0, 0, 0},     // sold after the end
+        {509, 0, 7000, 0, 0, 0, 0},      // closed, a SALES row left behind
+        {510, 100000, 1000, 0, 0, 0, 0}, // an operation without an interest sum
     };
-    ASSERT_EQ(data.Rows().size(), std::size(cases));  // 501 (closed before) and 504 (opened after) left out
+    ASSERT_EQ(data.Rows().size(), std::size(cases)); // 501 (closed before) and 504 (opened after) left out
     for (size_t i = 0; i < std::size(cases); ++i) {
         const TGenRepRow& r = data.Rows()[i];
         const TCase& c = cases[i];
@@ -274,8 +273,8 @@ TEST(GeneralRepRowsTest, TheSecondVariantCountsPenaltyAsInterestReceived)
     TGenRepData data(&GeneralDb(), PenaltyGenRepQueries(), list.Calculator());
     data.Open(kStart, kEnd);
     ASSERT_EQ(data.Rows().size(), 3u);
-    EXPECT_EQ(data.Rows()[0].perc, 2500);  // 20,00 interest + 5,00 penalty
-    EXPECT_EQ(data.Rows()[1].perc, 700);   // penalty alone, the interest sum empty
+    EXPECT_EQ(data.Rows()[0].perc, 2500); // 20,00 interest + 5,00 penalty
+    EXPECT_EQ(data.Rows()[1].perc, 700);  // penalty alone, the interest sum empty
     // The sale settled as the sale dialog settles it: the penalty replay's debts on the day.
     const calc::TwoSums s = list.CalcSaleInterest(QDate(2003, 11, 15), 603, 10, 15);
     EXPECT_EQ(data.Rows()[2].profit, calc::SaleIncome(200000, s));
@@ -315,7 +314,8 @@ TEST(GeneralRepRowsTest, ASoldContractWithoutItsSaleCannotBeRead)
         } catch (const Exception& e) {
             const QString expected = QStringLiteral("Не удалось прочитать информацию из базы \n\nInfo: fn: "
                                                     "TGenRepForm::GetSumClosedSum(, ") +
-                                     (second ? QStringLiteral("PenaltyGeneralRepUnit:") : QStringLiteral("generalRepUnit:"));
+                                     (second ? QStringLiteral("PenaltyGeneralRepUnit:")
+                                             : QStringLiteral("generalRepUnit:"));
             EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
         }
     }

@@ -12,8 +12,8 @@ void SeedPeriodListsDb(TDatabase& db)
             {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("ул. Ленина, 1")});
     db.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (2, ?, ?)"),
             {QStringLiteral("Петрова Анна Сергеевна"), QStringLiteral("ул. Мира, 2")});
-    const QString agent =
-        QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (?, ?, ?, 0)");
+    const QString agent = QStringLiteral(
+        "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (?, ?, ?, 0)");
     db.Exec(agent, {1, QStringLiteral("Петров"), QStringLiteral("PETROV")});
     db.Exec(agent, {2, QStringLiteral("Сидоров Пётр"), QStringLiteral("SIDOROV")});
     db.Exec(agent, {3, QStringLiteral("Сидоров Пётр Иванович"), QStringLiteral("SIDOROV2")});

@@ -49,7 +49,7 @@ QStringList FooterRows(const TPreparedReport& rep)
 struct TListCase
 {
     const char* golden;
-    const char* report;  // opened, sums, closed, saled
+    const char* report; // opened, sums, closed, saled
     bool second;
     bool offOnly;
 };
@@ -63,8 +63,8 @@ TEST_P(PeriodListsGolden, MatchesItsGoldenFile)
     const TListCase& c = GetParam();
     TDatabase& db = test::TPeriodListsDb::Db();
     const TListVariant& variant = c.second ? PenaltyListVariant() : FirstListVariant();
-    std::unique_ptr<TContracts> contracts =
-        c.second ? std::make_unique<TPenaltyContracts>(&db) : std::make_unique<TContracts>(&db);
+    std::unique_ptr<TContracts> contracts = c.second ? std::make_unique<TPenaltyContracts>(&db)
+                                                     : std::make_unique<TContracts>(&db);
     std::unique_ptr<TPeriodListReport> rep;
     const QString kind = QLatin1String(c.report);
     if (kind == QLatin1String("opened") || kind == QLatin1String("sums"))
@@ -79,16 +79,16 @@ TEST_P(PeriodListsGolden, MatchesItsGoldenFile)
 
 INSTANTIATE_TEST_SUITE_P(
     BothVariantsBothSettings, PeriodListsGolden,
-    ::testing::Values(TListCase{"openedRep_1", "opened", false, false}, TListCase{"openedOffRep_1", "opened", false, true},
-                      TListCase{"openedRep_2", "opened", true, false}, TListCase{"openedOffRep_2", "opened", true, true},
-                      TListCase{"ContractsSumsRep2_1", "sums", false, false},
-                      TListCase{"ContractsSumsOffRep2_1", "sums", false, true},
-                      TListCase{"ContractsSumsRep2_2", "sums", true, false},
-                      TListCase{"ContractsSumsOffRep2_2", "sums", true, true},
-                      TListCase{"closed2Rep_1", "closed", false, false}, TListCase{"closed2OffRep_1", "closed", false, true},
-                      TListCase{"closed2Rep_2", "closed", true, false}, TListCase{"closed2OffRep_2", "closed", true, true},
-                      TListCase{"saledRep_1", "saled", false, false}, TListCase{"saledOffRep_1", "saled", false, true},
-                      TListCase{"saledRep_2", "saled", true, false}, TListCase{"saledOffRep_2", "saled", true, true}),
+    ::testing::Values(
+        TListCase{"openedRep_1", "opened", false, false}, TListCase{"openedOffRep_1", "opened", false, true},
+        TListCase{"openedRep_2", "opened", true, false}, TListCase{"openedOffRep_2", "opened", true, true},
+        TListCase{"ContractsSumsRep2_1", "sums", false, false},
+        TListCase{"ContractsSumsOffRep2_1", "sums", false, true}, TListCase{"ContractsSumsRep2_2", "sums", true, false},
+        TListCase{"ContractsSumsOffRep2_2", "sums", true, true}, TListCase{"closed2Rep_1", "closed", false, false},
+        TListCase{"closed2OffRep_1", "closed", false, true}, TListCase{"closed2Rep_2", "closed", true, false},
+        TListCase{"closed2OffRep_2", "closed", true, true}, TListCase{"saledRep_1", "saled", false, false},
+        TListCase{"saledOffRep_1", "saled", false, true}, TListCase{"saledRep_2", "saled", true, false},
+        TListCase{"saledOffRep_2", "saled", true, true}),
     [](const ::testing::TestParamInfo<TListCase>& info) { return std::string(info.param.golden); });
 
 TEST(OpenedReportTest, BaseDebtsAndStates)
@@ -98,11 +98,12 @@ TEST(OpenedReportTest, BaseDebtsAndStates)
     const QStringList rows = DetailRows(opened.Prepare(kMarch));
     // Without operations the whole loan; an increase after the period counts here; a contract
     // closed on the last day is listed with its state.
-    EXPECT_EQ(rows, (QStringList{
-                        QStringLiteral("1 | 05.03.2003 | Иванов Иван Иванович | Кольцо золотое | Открытый | 1000,00 | 0,00"),
-                        QStringLiteral("2 | 10.03.2003 | Петрова Анна Сергеевна | Часы наручные | Открытый | 0,00 | 1800,00"),
-                        QStringLiteral("3 | 15.03.2003 | Иванов Иван Иванович | Серьги | Закрытый | 0,00 | 0,00"),
-                    }));
+    EXPECT_EQ(rows,
+              (QStringList{
+                  QStringLiteral("1 | 05.03.2003 | Иванов Иван Иванович | Кольцо золотое | Открытый | 1000,00 | 0,00"),
+                  QStringLiteral("2 | 10.03.2003 | Петрова Анна Сергеевна | Часы наручные | Открытый | 0,00 | 1800,00"),
+                  QStringLiteral("3 | 15.03.2003 | Иванов Иван Иванович | Серьги | Закрытый | 0,00 | 0,00"),
+              }));
     // With "O" no OFF_FLAG 1 contract is listed at all.
     const QStringList off = DetailRows(opened.Prepare(kMarchO));
     ASSERT_EQ(off.size(), 2);
@@ -137,23 +138,24 @@ TEST(ClosedReportTest, FinalPaymentsAndTheBaseBeforeThem)
     TDatabase& db = test::TPeriodListsDb::Db();
     TClosedReport closed(&db, FirstListVariant());
     const TPreparedReport rep = closed.Prepare(kMarch);
-    EXPECT_EQ(DetailRows(rep),
-              (QStringList{
-                  // Closed on the last day with its payment.
-                  QStringLiteral("3 | Иванов Иван Иванович | 15.03.2003 | 31.03.2003 | Серьги | 800,00 | 800,00 | 40,00 | "
-                                 "0,00 | 0,00 | 0,00"),
-                  // Two operations on the day of closing: the later one, the base after the other.
-                  QStringLiteral("4 | Петрова Анна Сергеевна | 01.02.2003 | 20.03.2003 | Телефон | 500,00 | 500,00 | "
-                                 "5,00 | 0,00 | 0,00 | 0,00"),
-                  // No operation on the day of closing: 0 and 0, the base before its last operation.
-                  QStringLiteral("5 | Иванов Иван Иванович | 01.02.2003 | 25.03.2003 | Фотоаппарат | 0,00 | 0,00 | 0,00 | "
-                                 "600,00 | 0,00 | 0,00"),
-                  // A later-booked operation of another day does not hide the final payment.
-                  QStringLiteral("6 | Петрова Анна Сергеевна | 01.02.2003 | 26.03.2003 | Ноутбук | 700,00 | 700,00 | "
-                                 "21,00 | 0,00 | 0,00 | 0,00"),
-                  QStringLiteral("9 | Иванов Иван Иванович | 01.01.2003 | 20.03.2003 | Кулон | 400,00 | 0,00 | 0,00 | "
-                                 "0,00 | 0,00 | 0,00"),
-              }));
+    EXPECT_EQ(
+        DetailRows(rep),
+        (QStringList{
+            // Closed on the last day with its payment.
+            QStringLiteral("3 | Иванов Иван Иванович | 15.03.2003 | 31.03.2003 | Серьги | 800,00 | 800,00 | 40,00 | "
+                           "0,00 | 0,00 | 0,00"),
+            // Two operations on the day of closing: the later one, the base after the other.
+            QStringLiteral("4 | Петрова Анна Сергеевна | 01.02.2003 | 20.03.2003 | Телефон | 500,00 | 500,00 | "
+                           "5,00 | 0,00 | 0,00 | 0,00"),
+            // No operation on the day of closing: 0 and 0, the base before its last operation.
+            QStringLiteral("5 | Иванов Иван Иванович | 01.02.2003 | 25.03.2003 | Фотоаппарат | 0,00 | 0,00 | 0,00 | "
+                           "600,00 | 0,00 | 0,00"),
+            // A later-booked operation of another day does not hide the final payment.
+            QStringLiteral("6 | Петрова Анна Сергеевна | 01.02.2003 | 26.03.2003 | Ноутбук | 700,00 | 700,00 | "
+                           "21,00 | 0,00 | 0,00 | 0,00"),
+            QStringLiteral("9 | Иванов Иван Иванович | 01.01.2003 | 20.03.2003 | Кулон | 400,00 | 0,00 | 0,00 | "
+                           "0,00 | 0,00 | 0,00"),
+        }));
     EXPECT_EQ(FooterRows(rep), QStringList{QStringLiteral(" | 2400,00 | 2000,00 | 66,00 | 600,00 | 0,00 | 0,00")});
     // With "O" the О totals are those of the full list.
     EXPECT_EQ(FooterRows(closed.Prepare(kMarchO)), QStringList{QStringLiteral(" | 2400,00 | 2000,00 | 66,00")});
@@ -162,17 +164,18 @@ TEST(ClosedReportTest, FinalPaymentsAndTheBaseBeforeThem)
 TEST(ClosedReportTest, SecondVariantPaysInterestAndPenaltyTogether)
 {
     TClosedReport closed(&test::TPeriodListsDb::Db(), PenaltyListVariant());
-    EXPECT_EQ(DetailRows(closed.Prepare(kMarch)),
-              QStringList{QStringLiteral("Ш-201 | Иванов Иван Иванович | 03.03.2003 | 31.03.2003 | Телевизор | 1000,00 | "
-                                         "1000,00 | 25,00 | 0,00 | 0,00 | 0,00")});
+    EXPECT_EQ(
+        DetailRows(closed.Prepare(kMarch)),
+        QStringList{QStringLiteral("Ш-201 | Иванов Иван Иванович | 03.03.2003 | 31.03.2003 | Телевизор | 1000,00 | "
+                                   "1000,00 | 25,00 | 0,00 | 0,00 | 0,00")});
 }
 
 TEST(SaledReportTest, SettledOncePerPrintAsTheSalesListSettlesThem)
 {
     TDatabase& db = test::TPeriodListsDb::Db();
     for (bool second : {false, true}) {
-        std::unique_ptr<TContracts> contracts =
-            second ? std::make_unique<TPenaltyContracts>(&db) : std::make_unique<TContracts>(&db);
+        std::unique_ptr<TContracts> contracts = second ? std::make_unique<TPenaltyContracts>(&db)
+                                                       : std::make_unique<TContracts>(&db);
         TSales sales(&db, second ? std::make_unique<TPenaltyContracts>(&db) : std::make_unique<TContracts>(&db));
         TSaledReport saled(&db, second ? PenaltyListVariant() : FirstListVariant(), contracts.get());
         saled.Run(kMarch);
@@ -205,8 +208,9 @@ TEST(SaledReportTest, OnlySoldContractsAndSalesWithoutAgent)
     // 9 was reopened and closed again: its old sale row does not count.
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("7 |")));
     // 8 was sold by no agent: listed with the agent empty.
-    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("8 | 01.01.2003 | Петрова Анна Сергеевна | 500,00 | 1000,00 | Браслет |  | "
-                                                  "18.03.2003 | 800,00")));
+    EXPECT_TRUE(
+        rows[1].startsWith(QStringLiteral("8 | 01.01.2003 | Петрова Анна Сергеевна | 500,00 | 1000,00 | Браслет |  | "
+                                          "18.03.2003 | 800,00")));
     const QStringList footer = FooterRows(saled.Prepare(kMarch));
     ASSERT_EQ(footer.size(), 2);
     EXPECT_EQ(DetailRows(saled.Prepare(kMarchO)).size(), 1);
@@ -253,14 +257,15 @@ TEST(LogReportTest, EntriesOfThePeriodWithTheirTime)
     test::ExpectGolden(rep, QStringLiteral("logRep_all"));
     // The whole last day is in the period, and entries of logins that are no agent are printed
     // with the agent empty.
-    EXPECT_EQ(DetailRows(rep), (QStringList{
-                                   QStringLiteral("01.03.2003 00:00:00 | Петров | PETROV | CONTRACT_ID=1"),
-                                   QStringLiteral("15.03.2003 10:00:00 | Петров | petrov | CONTRACT_ID=3"),
-                                   QStringLiteral("20.03.2003 12:00:00 |  | SYSDBA | CLIENT_ID=2"),
-                                   QStringLiteral("25.03.2003 09:30:00 |  | GONE | PLACE_ID=5"),
-                                   QStringLiteral("31.03.2003 18:30:00 | Сидоров Пётр | SIDOROV | OP_ID=12"),
-                                   QStringLiteral("31.03.2003 23:59:59 | Сидоров Пётр Иванович | SIDOROV2 | CONTRACT_ID=7"),
-                               }));
+    EXPECT_EQ(DetailRows(rep),
+              (QStringList{
+                  QStringLiteral("01.03.2003 00:00:00 | Петров | PETROV | CONTRACT_ID=1"),
+                  QStringLiteral("15.03.2003 10:00:00 | Петров | petrov | CONTRACT_ID=3"),
+                  QStringLiteral("20.03.2003 12:00:00 |  | SYSDBA | CLIENT_ID=2"),
+                  QStringLiteral("25.03.2003 09:30:00 |  | GONE | PLACE_ID=5"),
+                  QStringLiteral("31.03.2003 18:30:00 | Сидоров Пётр | SIDOROV | OP_ID=12"),
+                  QStringLiteral("31.03.2003 23:59:59 | Сидоров Пётр Иванович | SIDOROV2 | CONTRACT_ID=7"),
+              }));
     // A one-day period keeps that day's entries.
     f.start = f.end = test::kMarchEnd;
     EXPECT_EQ(DetailRows(log.Prepare(f)).size(), 2);

@@ -8,7 +8,8 @@ namespace zalogar::test {
 
 void SeedPeriodPercDb(TDatabase& db)
 {
-    const QString client = QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (?, ?, ?)");
+    const QString client = QStringLiteral(
+        "insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (?, ?, ?)");
     db.Exec(client, {1, QStringLiteral("Иванов Иван Иванович"), QStringLiteral("ул. Ленина, 1")});
     db.Exec(client, {2, QStringLiteral("Константинопольская Александра Вячеславовна"), QStringLiteral("ул. Мира, 2")});
     db.Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, GROUP_ID) values (1, ?, 0)"),
@@ -63,8 +64,9 @@ void SeedPeriodPercDb(TDatabase& db)
     db.Exec(op, {303, 0, 1000, QDate(2003, 3, 20)});
     db.Exec(op, {305, 300000, 5000, QDate(2003, 3, 25)});
 
-    const QString pop = QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
-                                       "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE) values (0, 1, ?, 1, ?, ?, ?, ?)");
+    const QString pop = QStringLiteral(
+        "insert into PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
+        "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE) values (0, 1, ?, 1, ?, ?, ?, ?)");
     db.Exec(pop, {401, 0, 2000, 500, QDate(2003, 3, 12)});
     db.Exec(pop, {401, 0, 300, 0, QDate(2003, 3, 15)});
     db.Exec(pop, {402, 0, 0, 750, QDate(2003, 3, 18)});

@@ -103,17 +103,16 @@ TEST_P(PeriodPercGoldenTest, MarchAsPrinted)
     test::ExpectGolden(pages, QString::fromLatin1(c.golden) + QStringLiteral("_march"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Templates, PeriodPercGoldenTest,
-    ::testing::Values(TGoldenCase{"periodPercReport", false, false, false},
-                      TGoldenCase{"periodPercOffReport", false, false, true},
-                      TGoldenCase{"periodPercDetReport", false, true, false},
-                      TGoldenCase{"periodPercOffDetReport", false, true, true},
-                      TGoldenCase{"PenaltyPeriodPercReport", true, false, false},
-                      TGoldenCase{"PenaltyPeriodPercOffReport", true, false, true},
-                      TGoldenCase{"PenaltyPeriodPercDetReport", true, true, false},
-                      TGoldenCase{"PenaltyPeriodPercOffDetReport", true, true, true}),
-    [](const ::testing::TestParamInfo<TGoldenCase>& i) { return std::string(i.param.golden); });
+INSTANTIATE_TEST_SUITE_P(Templates, PeriodPercGoldenTest,
+                         ::testing::Values(TGoldenCase{"periodPercReport", false, false, false},
+                                           TGoldenCase{"periodPercOffReport", false, false, true},
+                                           TGoldenCase{"periodPercDetReport", false, true, false},
+                                           TGoldenCase{"periodPercOffDetReport", false, true, true},
+                                           TGoldenCase{"PenaltyPeriodPercReport", true, false, false},
+                                           TGoldenCase{"PenaltyPeriodPercOffReport", true, false, true},
+                                           TGoldenCase{"PenaltyPeriodPercDetReport", true, true, false},
+                                           TGoldenCase{"PenaltyPeriodPercOffDetReport", true, true, true}),
+                         [](const ::testing::TestParamInfo<TGoldenCase>& i) { return std::string(i.param.golden); });
 
 TEST_F(PeriodPercTest, EveryDayOfTheMonthIsARowAlsoWithoutOperations)
 {
@@ -167,7 +166,7 @@ TEST_F(PeriodPercTest, SaleFiguresAreThoseOfTheSaleSettlement)
     const double profit303 = double(sales.GetProfit(303)) / 100;
     const double income304 = double(sales.GetIncome(304)) / 100;
     const double profit304 = double(sales.GetProfit(304)) / 100;
-    ASSERT_LT(income304, 0);  // sold below the loan
+    ASSERT_LT(income304, 0); // sold below the loan
     ASSERT_NE(income303, profit303);
 
     TPeriodPercReport daily(&db_, &contracts_);
@@ -342,7 +341,8 @@ TEST_F(PeriodPercTest, TheOBoxBetweenTwoPrintsChangesTheSecond)
                 EXPECT_EQ(DetailRows(oOnly).size(), 31);
             // And back: the full report again.
             rep->SetInputs(kMarch1, kMarch31, false);
-            EXPECT_EQ(test::GoldenText(rep->Prepare(QLocale(QLocale::Russian, QLocale::Russia))), test::GoldenText(all));
+            EXPECT_EQ(test::GoldenText(rep->Prepare(QLocale(QLocale::Russian, QLocale::Russia))),
+                      test::GoldenText(all));
         }
 }
 

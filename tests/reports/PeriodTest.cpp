@@ -13,7 +13,7 @@ struct TMonthCase
 {
     const char* name;
     QDate start;
-    int month;  // 0 = "Январь"
+    int month; // 0 = "Январь"
     QDate first;
     QDate last;
 };
@@ -33,7 +33,8 @@ TEST_P(MonthPeriodTest, CoversTheWholeMonthOfTheStartYear)
 INSTANTIATE_TEST_SUITE_P(
     Months, MonthPeriodTest,
     ::testing::Values(TMonthCase{"FebruaryOfALeapYear", QDate(2004, 7, 15), 1, QDate(2004, 2, 1), QDate(2004, 2, 29)},
-                      TMonthCase{"FebruaryOfACommonYear", QDate(2003, 11, 30), 1, QDate(2003, 2, 1), QDate(2003, 2, 28)},
+                      TMonthCase{"FebruaryOfACommonYear", QDate(2003, 11, 30), 1, QDate(2003, 2, 1),
+                                 QDate(2003, 2, 28)},
                       TMonthCase{"FebruaryOf2000", QDate(2000, 1, 1), 1, QDate(2000, 2, 1), QDate(2000, 2, 29)},
                       TMonthCase{"FebruaryOf1900", QDate(1900, 6, 1), 1, QDate(1900, 2, 1), QDate(1900, 2, 28)},
                       TMonthCase{"January", QDate(2003, 5, 5), 0, QDate(2003, 1, 1), QDate(2003, 1, 31)},

@@ -16,8 +16,8 @@ void SeedReportDb(TDatabase& db)
             {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("ул. Ленина, 1")});
     db.Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, GROUP_ID) values (1, ?, 0)"),
             {QStringLiteral("Петров")});
-    auto contract = [&](const QString& prefix, int id, const QString& num, int sum, int perc,
-                        const QVariant& subject, const QVariant& penalty) {
+    auto contract = [&](const QString& prefix, int id, const QString& num, int sum, int perc, const QVariant& subject,
+                        const QVariant& penalty) {
         db.Exec(QStringLiteral("insert into %1CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
                                "CONTRACT_STATE, CONTRACT_NUM) values (?, 1, 1, ?, 0, ?)")
                     .arg(prefix),
@@ -46,8 +46,8 @@ void SeedReportDb(TDatabase& db)
                            "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE) values (30, 1, 201, 1, 0, 2000, 500, ?)"),
             {QDate(2003, 3, 31)});
 
-    const QString listing =
-        QStringLiteral("insert into TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_INFO) values (?, 1, ?, ?)");
+    const QString listing = QStringLiteral(
+        "insert into TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_INFO) values (?, 1, ?, ?)");
     db.Exec(listing, {101, 150000, QStringLiteral("Торг уместен")});
     db.Exec(listing, {102, 123456, QStringLiteral("Комплект полный")});
     db.Exec(listing, {201, 70000, QVariant()});

@@ -176,8 +176,8 @@ TEST_P(ReportsFormTest, TheInputsOfTwoTabsAreIndependent)
     EXPECT_EQ(form->StartDateEdit1->date(), QDate(2004, 2, 1));
     EXPECT_EQ(form->EndDateEdit1->date(), QDate(2004, 2, 29));
     EXPECT_TRUE(form->OffCheck1->isChecked());
-    for (QComboBox* other : {form->MonthCombo2, form->MonthCombo3, form->MonthCombo4, form->MonthCombo5,
-                             form->MonthCombo6})
+    for (QComboBox* other :
+         {form->MonthCombo2, form->MonthCombo3, form->MonthCombo4, form->MonthCombo5, form->MonthCombo6})
         EXPECT_EQ(other->currentText(), QStringLiteral("Февраль"));
 }
 

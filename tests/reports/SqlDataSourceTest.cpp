@@ -57,8 +57,7 @@ TEST(SqlDataSourceTest, AParameterValueNeverBecomesStatementText)
 
 TEST(SqlDataSourceTest, NullReadsAsNoValue)
 {
-    TSqlDataSource q(&test::TReportDb::Db(),
-                     QStringLiteral("select TOSALE_INFO from TOSALE where CONTRACT_ID = 201"));
+    TSqlDataSource q(&test::TReportDb::Db(), QStringLiteral("select TOSALE_INFO from TOSALE where CONTRACT_ID = 201"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_FALSE(q.FieldValue(QStringLiteral("TOSALE_INFO")).isValid());

@@ -164,15 +164,15 @@ TEST_F(TicketReportTest, ReceiptStatesThePartsPaidAndTheDebtLeftOfEachVariant)
     const Case cases[] = {
         {"first variant, a repayment of the principal", false, 102, 21, TTicketPaper::TwoCopiesA4,
          "receiptRep_102_op21", 100000, 0, 0, "Принято: Одна тысяча у.е. 00 коп."},
-        {"first variant, interest only", false, 102, 20, TTicketPaper::TwoCopiesA4, "receiptRep_102_op20", 0, 20000,
-         0, "Принято: Двести у.е. 00 коп."},
+        {"first variant, interest only", false, 102, 20, TTicketPaper::TwoCopiesA4, "receiptRep_102_op20", 0, 20000, 0,
+         "Принято: Двести у.е. 00 коп."},
         {"second variant, interest and penalty on A5", true, 201, 30, TTicketPaper::OneCopyA5,
          "PenaltyReceiptRep_201_op30", 0, 2000, 500, "Принято: Двадцать пять у.е. 00 коп."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<TContracts> list =
-            c.penalty ? std::make_unique<TPenaltyContracts>(&Db()) : std::make_unique<TContracts>(&Db());
+        std::unique_ptr<TContracts> list = c.penalty ? std::make_unique<TPenaltyContracts>(&Db())
+                                                     : std::make_unique<TContracts>(&Db());
         const TReceiptData r = LoadReceipt(*list, c.contract, c.op);
         EXPECT_EQ(r.opSum, c.base);
         EXPECT_EQ(r.opPercSum, c.perc);
@@ -197,13 +197,15 @@ TEST_F(TicketReportTest, ReceiptStatesThePartsPaidAndTheDebtLeftOfEachVariant)
             EXPECT_LE(cell.rect.bottom(), bottom) << cell.text.toStdString();
     }
     TContracts list(&Db());
-    EXPECT_ANY_THROW(LoadReceipt(list, 101, 21));  // an operation of another contract
+    EXPECT_ANY_THROW(LoadReceipt(list, 101, 21)); // an operation of another contract
 
     // A loan increase: nothing of the principal received, the sum issued said on its own line.
     TReceiptData increase = LoadReceipt(list, 102, 21);
     increase.opSum = -150000;
     const TPreparedReport rep = PrepareReceiptReport(increase, TTicketPaper::OneCopyA5);
-    EXPECT_NE(FindCell(rep.pages.at(0), QStringLiteral("Выдано в увеличение суммы займа: %1 у.е.").arg(GroupedDecimals(150000))), nullptr);
+    EXPECT_NE(FindCell(rep.pages.at(0),
+                       QStringLiteral("Выдано в увеличение суммы займа: %1 у.е.").arg(GroupedDecimals(150000))),
+              nullptr);
     EXPECT_EQ(FindCell(rep.pages.at(0), QStringLiteral("Выдано"), 1), nullptr);
 }
 

@@ -78,7 +78,7 @@ TEST(DebitorsRepTest, SoldPledgesAreNoLongerForSale)
     TSqlDataSource q(&db, DebitorsSql());
     const TPreparedReport rep = PrepareDebitorsReport(q);
     EXPECT_EQ(rep.pages.at(0).RowTexts(), (QStringList{QStringLiteral("Наименование | Цена | Примечание"),
-                                                      QStringLiteral("Кольцо золотое | 1500,00 | Торг уместен")}));
+                                                       QStringLiteral("Кольцо золотое | 1500,00 | Торг уместен")}));
     TToSaleReportForm form(nullptr, &db);
     form.OpenQuery();
     ASSERT_EQ(form.DBGrid1->rowCount(), 1);
@@ -125,7 +125,7 @@ TEST(DebitorsRepTest, TheWindowShowsSubjectAndPrice)
     EXPECT_EQ(form.DBGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("Цена"));
     EXPECT_EQ(form.DBGrid1->columnWidth(0), 230);
     EXPECT_EQ(form.DBGrid1->columnWidth(1), 80);
-    form.show();  // the query opens when the window is shown
+    form.show(); // the query opens when the window is shown
     ASSERT_EQ(form.DBGrid1->rowCount(), 3);
     EXPECT_EQ(form.DBGrid1->item(0, 0)->text(), QStringLiteral("Кольцо золотое"));
     EXPECT_EQ(form.DBGrid1->item(0, 1)->text(), QStringLiteral("1500,00"));

@@ -12,7 +12,7 @@ namespace {
 class TMapResolver : public TValueResolver
 {
 public:
-    QHash<QString, QVariant> values;  // "src.FIELD" or "NAME"
+    QHash<QString, QVariant> values; // "src.FIELD" or "NAME"
     QVariant Field(const QString& s, const QString& f) override { return values.value(s + '.' + f); }
     QVariant Name(const QString& n) override { return values.value(n); }
 };
@@ -43,7 +43,8 @@ struct TCase
 };
 
 class ExpressionForms : public ::testing::TestWithParam<TCase>
-{};
+{
+};
 
 TEST_P(ExpressionForms, PrintsInTheRussianLocale)
 {
@@ -57,19 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExpressionForms,
     ::testing::Values(
         // literal text and fields in their natural form
-        TCase{"Итого", "Итого"}, TCase{"", ""}, TCase{"[ds.INT]", "42"},
-        TCase{"Договор № [ds.INT]", "Договор № 42"}, TCase{"[ds.TEXT]", "Кольцо золотое"},
-        TCase{"[ds.DATE]", "01.03.2003"}, TCase{"Процентная ставка: [ds.RATE]%", "Процентная ставка: 10,5%"},
-        TCase{"[ds.WHOLE]", "1500"}, TCase{"[ds.EMPTY]", ""},
+        TCase{"Итого", "Итого"}, TCase{"", ""}, TCase{"[ds.INT]", "42"}, TCase{"Договор № [ds.INT]", "Договор № 42"},
+        TCase{"[ds.TEXT]", "Кольцо золотое"}, TCase{"[ds.DATE]", "01.03.2003"},
+        TCase{"Процентная ставка: [ds.RATE]%", "Процентная ставка: 10,5%"}, TCase{"[ds.WHOLE]", "1500"},
+        TCase{"[ds.EMPTY]", ""},
         // a variable or aggregate by name; an unanswered name stays empty
         TCase{"[VAR]", "0,25"}, TCase{"[COUNT]", "3"}, TCase{"[UNKNOWN]", ""},
         // the two-decimal mask
         TCase{"[:<r>ds.NEG]", "-5,00"}, TCase{"[:<r>ds.BIG]", "1234,50"}, TCase{"[:<r>ds.WHOLE]", "1500,00"},
         TCase{"[:<r>ds.INT]", "42,00"}, TCase{"[:<r>ds.EMPTY]", ""}, TCase{"[:<r>VAR]", "0,25"},
         // sums with and without blanks, of fields and variables
-        TCase{"[:<r>ds.BIG+ds.NEG]", "1229,50"}, TCase{"[:<r>ds.BIG + VAR]", "1234,75"},
-        TCase{"[ds.INT+COUNT]", "45"}, TCase{"[:<r>ds.EMPTY + ds.NEG]", "-5,00"},
-        TCase{"[:<r>ds.EMPTY+UNKNOWN]", ""},
+        TCase{"[:<r>ds.BIG+ds.NEG]", "1229,50"}, TCase{"[:<r>ds.BIG + VAR]", "1234,75"}, TCase{"[ds.INT+COUNT]", "45"},
+        TCase{"[:<r>ds.EMPTY + ds.NEG]", "-5,00"}, TCase{"[:<r>ds.EMPTY+UNKNOWN]", ""},
         // several brackets in one line
         TCase{"с [ds.DATE] по [ds.DATE]", "с 01.03.2003 по 01.03.2003"}));
 
@@ -79,8 +79,8 @@ TEST(Expression, MoneyMaskRoundsAndUsesTheLocaleSeparator)
     EXPECT_EQ(FormatMoney(-5.0, Russian()), "-5,00");
     EXPECT_EQ(FormatMoney(1234.5, Russian()), "1234,50");
     EXPECT_EQ(FormatMoney(1234.5, c), "1234.50");
-    EXPECT_EQ(FormatMoney(1234567.891, Russian()), "1234567,89");  // no thousands separator
-    EXPECT_EQ(FormatMoney(-0.004, Russian()), "0,00");              // no "-0,00"
+    EXPECT_EQ(FormatMoney(1234567.891, Russian()), "1234567,89"); // no thousands separator
+    EXPECT_EQ(FormatMoney(-0.004, Russian()), "0,00");            // no "-0,00"
     EXPECT_EQ(FormatMoney(0.125, Russian()), "0,13");
     EXPECT_EQ(FormatMoney(-0.5, Russian()), "-0,50");
 }

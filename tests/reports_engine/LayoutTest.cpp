@@ -8,7 +8,7 @@ using namespace zalogar::report::test;
 namespace {
 
 const double kMargin = 10 * 96 / 25.4;        // 10 mm in 1/96 inch
-const double kPageBottom = 1122.52 - kMargin;  // A4 portrait
+const double kPageBottom = 1122.52 - kMargin; // A4 portrait
 
 std::vector<QString> Texts(const std::vector<const TPreparedCell*>& cells)
 {
@@ -158,7 +158,7 @@ TEST(Layout, GrownRowThatDoesNotFitMovesWholeToTheNextPage)
     ASSERT_EQ(second.size(), 4u);
     EXPECT_EQ(second[1]->text, "38,00");
     EXPECT_GT(second[0]->rect.height(), 27);
-    EXPECT_NEAR(second[0]->rect.top(), kMargin + 26, 0.01);  // under the repeated header
+    EXPECT_NEAR(second[0]->rect.top(), kMargin + 26, 0.01); // under the repeated header
     EXPECT_EQ(r.pages[1].cells.front().band, TBandKind::DetailHeader);
     EXPECT_NEAR(second[2]->rect.top(), second[0]->rect.bottom(), 0.01);
 }
@@ -182,9 +182,18 @@ TEST(Layout, GroupsPrintHeadersAndFootersWithTheirOwnTotals)
     const TPreparedReport r = Lay(t, {{"q", &q}});
     ASSERT_EQ(r.pages.size(), 1u);
     const QStringList expected = {
-        "Группа A", "A 1 1", "A 2 3", "Итого за A: 3 (2)",
-        "Группа B", "B 10 10", "Итого за B: 10 (1)",
-        "Группа C", "C 5 5", "C 5 10", "C 1 11", "Итого за C: 11 (3)",
+        "Группа A",
+        "A 1 1",
+        "A 2 3",
+        "Итого за A: 3 (2)",
+        "Группа B",
+        "B 10 10",
+        "Итого за B: 10 (1)",
+        "Группа C",
+        "C 5 5",
+        "C 5 10",
+        "C 1 11",
+        "Итого за C: 11 (3)",
         "Всего: 24,00, последняя C",
     };
     EXPECT_EQ(r.pages[0].RowTexts(), expected);
@@ -199,7 +208,10 @@ TEST(Layout, EachRecordCountsOnceThoughCellAndAggregateBothAsk)
     TEventDataSet ds;
     bool open = false;
     ds.OnActive = [&] { return open; };
-    ds.OnOpen = [&] { open = true; pos = 0; };
+    ds.OnOpen = [&] {
+        open = true;
+        pos = 0;
+    };
     ds.OnFirst = [&] { pos = 0; };
     ds.OnNext = [&] { pos = std::min(pos + 1, n); };
     ds.OnEof = [&] { return pos >= n; };
@@ -242,9 +254,8 @@ TEST(Layout, ConditionalLookAndSumOfFieldAndVariable)
            "when": {"condition": "q.IS_REF = \"Да\"", "background": "silver", "bold": true}},
           {"x": [100, 200], "y": [0, 20], "text": "[q.N + EXTRA]"}]}
       ]})");
-    const TPreparedReport r = Lay(t, {{"q", &q}}, [](const QString& name) -> QVariant {
-        return name == "EXTRA" ? QVariant(0.25) : QVariant();
-    });
+    const TPreparedReport r = Lay(
+        t, {{"q", &q}}, [](const QString& name) -> QVariant { return name == "EXTRA" ? QVariant(0.25) : QVariant(); });
     const auto cells = CellsOf(r.pages[0], TBandKind::Detail);
     ASSERT_EQ(cells.size(), 6u);
     EXPECT_EQ(Texts(cells), (std::vector<QString>{"1,25", "1,25", "2,25", "2,25", "3,25", "3,25"}));
@@ -361,12 +372,13 @@ TEST(Layout, DebitorsTemplate)
     ASSERT_EQ(none.pages.size(), 1u);
     EXPECT_EQ(none.pages[0].RowTexts(), QStringList{"Наименование | Цена | Примечание"});
 
-    const QString subj = QStringLiteral("Кольцо золотое 585 пробы с тремя бриллиантами, вес 4,2 г, в футляре, с биркой");
+    const QString subj = QStringLiteral(
+        "Кольцо золотое 585 пробы с тремя бриллиантами, вес 4,2 г, в футляре, с биркой");
     TListDataSource rows({"DEPOSIT_SUBJ", "TOSALE_SUM", "TOSALE_INFO"},
                          {{subj, 1500.0, QStringLiteral("уценка")}, {QVariant(), 20.5, QVariant()}});
     const TPreparedReport r = Lay(t, {{"DebitorsQuery", &rows}});
-    EXPECT_EQ(r.pages[0].RowTexts(), (QStringList{"Наименование | Цена | Примечание",
-                                                  subj + " | 1500,00 | уценка", " | 20,50 | "}));
+    EXPECT_EQ(r.pages[0].RowTexts(),
+              (QStringList{"Наименование | Цена | Примечание", subj + " | 1500,00 | уценка", " | 20,50 | "}));
     const auto cells = CellsOf(r.pages[0], TBandKind::Detail);
     EXPECT_GE(cells[0]->lines.size(), 2);
     EXPECT_GT(cells[0]->rect.height(), 27);
@@ -392,25 +404,44 @@ struct TPercRows
     TPercRows()
     {
         ds.OnActive = [this] { return active; };
-        ds.OnOpen = [this] { active = true; pos = 0; };
+        ds.OnOpen = [this] {
+            active = true;
+            pos = 0;
+        };
         ds.OnFirst = [this] { pos = 0; };
-        ds.OnNext = [this] { if (pos < rows.size()) ++pos; };
+        ds.OnNext = [this] {
+            if (pos < rows.size())
+                ++pos;
+        };
         ds.OnEof = [this] { return pos >= rows.size(); };
         ds.OnGetFieldValue = [this](const QString& f) -> QVariant {
-            if (f == "RATE") return 10.5;
-            if (f == "STARTDATE") return QStringLiteral("10.04.2003");
-            if (f == "ENDDATE") return QStringLiteral("12.04.2003");
-            if (f == "TODAY") return QStringLiteral("19.12.2024");
-            if (f == "NAME") return QStringLiteral("Иванов Иван Иванович");
-            if (f == "NUM") return QStringLiteral("А-17");
+            if (f == "RATE")
+                return 10.5;
+            if (f == "STARTDATE")
+                return QStringLiteral("10.04.2003");
+            if (f == "ENDDATE")
+                return QStringLiteral("12.04.2003");
+            if (f == "TODAY")
+                return QStringLiteral("19.12.2024");
+            if (f == "NAME")
+                return QStringLiteral("Иванов Иван Иванович");
+            if (f == "NUM")
+                return QStringLiteral("А-17");
             const TRow& r = rows.at(pos);
-            if (f == "DAY") return r.day;
-            if (f == "DATE") return r.date;
-            if (f == "BASE") return r.base;
-            if (f == "PERC") return r.perc;
-            if (f == "SUM_OUT" || f == "SUM_IN" || f == "PERC_SUM_OUT") return 0.0;
-            if (f == "CALC_BASE") return r.base;
-            if (f == "IS_REF") return r.boundary ? QStringLiteral("Да") : QString();
+            if (f == "DAY")
+                return r.day;
+            if (f == "DATE")
+                return r.date;
+            if (f == "BASE")
+                return r.base;
+            if (f == "PERC")
+                return r.perc;
+            if (f == "SUM_OUT" || f == "SUM_IN" || f == "PERC_SUM_OUT")
+                return 0.0;
+            if (f == "CALC_BASE")
+                return r.base;
+            if (f == "IS_REF")
+                return r.boundary ? QStringLiteral("Да") : QString();
             return {};
         };
     }
@@ -439,7 +470,7 @@ TEST(Layout, InterestTemplate)
     EXPECT_EQ(rows[6], "0 | 01.03.2003 | 1000,00 | 0,00 | 0,00 | 0,00 | 0,00 | 1000,00");
     EXPECT_EQ(rows[8], "41 | 11.04.2003 | 1000,00 | 143,50 | 0,00 | 0,00 | 0,00 | 1000,00");
 
-    EXPECT_EQ(CellsOf(p, TBandKind::DetailHeader).size(), 16u);  // two copies
+    EXPECT_EQ(CellsOf(p, TBandKind::DetailHeader).size(), 16u); // two copies
     EXPECT_EQ(CellsOf(p, TBandKind::DetailFooter).size(), 2u);
     const auto detail = CellsOf(p, TBandKind::Detail);
     ASSERT_EQ(detail.size(), 32u);
@@ -448,7 +479,7 @@ TEST(Layout, InterestTemplate)
     // Narrow header columns take a smaller size rather than run into their neighbours.
     for (const TPreparedCell* c : CellsOf(p, TBandKind::DetailHeader)) {
         for (const QString& l : c->lines)
-            EXPECT_LE(TReportLayout::TextWidth(l, c->fontSize, c->bold), c->rect.width() - 1)  // inside the frame
+            EXPECT_LE(TReportLayout::TextWidth(l, c->fontSize, c->bold), c->rect.width() - 1) // inside the frame
                 << l.toStdString();
         EXPECT_GE(c->fontSize, TReportLayout::kMinFontSize);
     }

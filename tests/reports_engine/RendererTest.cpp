@@ -31,7 +31,8 @@ TListDataSource Listings()
                     QStringLiteral("уценено до конца месяца")});
     rows.push_back({QStringLiteral("Часы наручные «Заря»"), 320.5, QString()});
     for (int i = 1; i <= 60; ++i)
-        rows.push_back({QStringLiteral("Цепь серебряная № %1").arg(i), 10.0 * i, QStringLiteral("примечание %1").arg(i)});
+        rows.push_back(
+            {QStringLiteral("Цепь серебряная № %1").arg(i), 10.0 * i, QStringLiteral("примечание %1").arg(i)});
     return TListDataSource({"DEPOSIT_SUBJ", "TOSALE_SUM", "TOSALE_INFO"}, std::move(rows));
 }
 
@@ -41,7 +42,7 @@ TEST(Renderer, WritesAPdfOfEveryPage)
     TReport rep(TTemplateLoader::Load("debitorsRep"));
     rep.RegisterDataSource("DebitorsQuery", &q);
     rep.SetLocale(Russian());
-    ASSERT_TRUE(rep.Prepare());  // no progress window for this template
+    ASSERT_TRUE(rep.Prepare()); // no progress window for this template
     ASSERT_EQ(rep.Prepared().pages.size(), 2u);
 
     const QString file = TmpDir() + "/debitorsRep.pdf";
@@ -74,8 +75,8 @@ TEST(Renderer, PaintsBordersBackgroundAndText)
         QPainter p(&img);
         TReportRenderer::PaintPageOnDevice(p, page, 96);
     }
-    EXPECT_LT(std::min(qGray(img.pixel(60, 9)), qGray(img.pixel(60, 10))), 60);  // top border
-    EXPECT_EQ(QColor(img.pixel(100, 36)), QColor("silver"));   // background away from the text
+    EXPECT_LT(std::min(qGray(img.pixel(60, 9)), qGray(img.pixel(60, 10))), 60); // top border
+    EXPECT_EQ(QColor(img.pixel(100, 36)), QColor("silver"));                    // background away from the text
     int dark = 0;
     for (int x = 12; x < 60; ++x)
         for (int y = 12; y < 28; ++y)
@@ -110,7 +111,7 @@ TEST(Preview, PagesZoomAndEditing)
     TPreparedReport editable = rep.Prepared();
     editable.previewEditing = true;
     TReportPreviewForm edit(editable);
-    const TPreparedCell& first = edit.Report().pages[0].cells[3];  // the first listing's subject
+    const TPreparedCell& first = edit.Report().pages[0].cells[3]; // the first listing's subject
     const int idx = edit.CellAt(0, first.rect.center());
     ASSERT_EQ(idx, 3);
     ASSERT_TRUE(edit.EditCell(0, idx, QStringLiteral("Кольцо"), THAlign::Center));
@@ -127,25 +128,42 @@ TEST(Renderer, InterestReportInTwoColumns)
     bool active = false;
     TEventDataSet ds;
     ds.OnActive = [&] { return active; };
-    ds.OnOpen = [&] { active = true; pos = 0; };
+    ds.OnOpen = [&] {
+        active = true;
+        pos = 0;
+    };
     ds.OnFirst = [&] { pos = 0; };
     ds.OnNext = [&] { pos = std::min(pos + 1, n); };
     ds.OnEof = [&] { return pos >= n; };
     ds.OnGetFieldValue = [&](const QString& f) -> QVariant {
-        if (f == "RATE") return 7.5;
-        if (f == "STARTDATE") return QStringLiteral("01.03.2003");
-        if (f == "ENDDATE") return QStringLiteral("19.05.2003");
-        if (f == "TODAY") return QStringLiteral("19.12.2024");
-        if (f == "NAME") return QStringLiteral("Петрова Анна Сергеевна");
-        if (f == "NUM") return QStringLiteral("1234");
-        if (f == "DAY") return pos;
-        if (f == "DATE") return QDate(2003, 3, 1).addDays(pos);
-        if (f == "BASE") return 15000.0;
-        if (f == "PERC") return 37.5 * (pos % 30);
-        if (f == "SUM_OUT" || f == "SUM_IN") return 0.0;
-        if (f == "PERC_SUM_OUT") return pos == 45 ? 1125.0 : 0.0;
-        if (f == "CALC_BASE") return 15000.0;
-        if (f == "IS_REF") return pos % 30 == 0 ? QStringLiteral("Да") : QString();
+        if (f == "RATE")
+            return 7.5;
+        if (f == "STARTDATE")
+            return QStringLiteral("01.03.2003");
+        if (f == "ENDDATE")
+            return QStringLiteral("19.05.2003");
+        if (f == "TODAY")
+            return QStringLiteral("19.12.2024");
+        if (f == "NAME")
+            return QStringLiteral("Петрова Анна Сергеевна");
+        if (f == "NUM")
+            return QStringLiteral("1234");
+        if (f == "DAY")
+            return pos;
+        if (f == "DATE")
+            return QDate(2003, 3, 1).addDays(pos);
+        if (f == "BASE")
+            return 15000.0;
+        if (f == "PERC")
+            return 37.5 * (pos % 30);
+        if (f == "SUM_OUT" || f == "SUM_IN")
+            return 0.0;
+        if (f == "PERC_SUM_OUT")
+            return pos == 45 ? 1125.0 : 0.0;
+        if (f == "CALC_BASE")
+            return 15000.0;
+        if (f == "IS_REF")
+            return pos % 30 == 0 ? QStringLiteral("Да") : QString();
         return {};
     };
     TReport rep(TTemplateLoader::Load("percRep"));

@@ -66,46 +66,72 @@ TEST(AdminTool, BadArgumentsAndMissingThingsFailClearlyAndChangeNothing)
         {"no arguments", {}, {}, 2, QStringLiteral("create-db")},
         {"unknown command", {QStringLiteral("drop-db"), missingDb}, {}, 2, QStringLiteral("drop-db")},
         {"create-db without a path", {QStringLiteral("create-db")}, {}, 2, QStringLiteral("create-db")},
-        {"unknown option", {QStringLiteral("create-db"), missingDb, QStringLiteral("--password"), QStringLiteral("x")},
-         {}, 2, QStringLiteral("--password")},
+        {"unknown option",
+         {QStringLiteral("create-db"), missingDb, QStringLiteral("--password"), QStringLiteral("x")},
+         {},
+         2,
+         QStringLiteral("--password")},
         {"folder does not exist", {QStringLiteral("create-db"), missingFolderDb}, {}, 1, missingFolderDb},
-        {"server does not answer", {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--password-file"), pwFile,
-                                    QStringLiteral("--master-password-file"), pwFile},
-         {}, 1, deadServerDb},
-        {"password file missing", {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--password-file"),
-                                   TestTempDir() + QStringLiteral("/no-pw.txt")},
-         {}, 1, QStringLiteral("no-pw.txt")},
+        {"server does not answer",
+         {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--password-file"), pwFile,
+          QStringLiteral("--master-password-file"), pwFile},
+         {},
+         1,
+         deadServerDb},
+        {"password file missing",
+         {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--password-file"),
+          TestTempDir() + QStringLiteral("/no-pw.txt")},
+         {},
+         1,
+         QStringLiteral("no-pw.txt")},
         {"no password on standard input", {QStringLiteral("create-db"), deadServerDb}, {}, 1, QStringLiteral("SYSDBA")},
-        {"seed a file that does not exist", {QStringLiteral("seed-demo"), missingDb, QStringLiteral("--contracts"),
-                                             QStringLiteral("10")},
-         {}, 1, missingDb},
-        {"contracts not a number", {QStringLiteral("seed-demo"), missingDb, QStringLiteral("--contracts"),
-                                    QStringLiteral("many")},
-         {}, 2, QStringLiteral("many")},
-        {"bad end date", {QStringLiteral("seed-demo"), missingDb, QStringLiteral("--contracts"), QStringLiteral("5"),
-                          QStringLiteral("--end-date"), QStringLiteral("31.12.2024")},
-         {}, 2, QStringLiteral("31.12.2024")},
-        {"add-agent without login", {QStringLiteral("add-agent"), missingDb, QStringLiteral("--name"),
-                                     QStringLiteral("Иванов")},
-         {}, 2, QStringLiteral("--login")},
-        {"add-agent bad group", {QStringLiteral("add-agent"), missingDb, QStringLiteral("--login"), QStringLiteral("x"),
-                                 QStringLiteral("--name"), QStringLiteral("Иванов"), QStringLiteral("--group"),
-                                 QStringLiteral("5")},
-         {}, 2, QStringLiteral("--group")},
+        {"seed a file that does not exist",
+         {QStringLiteral("seed-demo"), missingDb, QStringLiteral("--contracts"), QStringLiteral("10")},
+         {},
+         1,
+         missingDb},
+        {"contracts not a number",
+         {QStringLiteral("seed-demo"), missingDb, QStringLiteral("--contracts"), QStringLiteral("many")},
+         {},
+         2,
+         QStringLiteral("many")},
+        {"bad end date",
+         {QStringLiteral("seed-demo"), missingDb, QStringLiteral("--contracts"), QStringLiteral("5"),
+          QStringLiteral("--end-date"), QStringLiteral("31.12.2024")},
+         {},
+         2,
+         QStringLiteral("31.12.2024")},
+        {"add-agent without login",
+         {QStringLiteral("add-agent"), missingDb, QStringLiteral("--name"), QStringLiteral("Иванов")},
+         {},
+         2,
+         QStringLiteral("--login")},
+        {"add-agent bad group",
+         {QStringLiteral("add-agent"), missingDb, QStringLiteral("--login"), QStringLiteral("x"),
+          QStringLiteral("--name"), QStringLiteral("Иванов"), QStringLiteral("--group"), QStringLiteral("5")},
+         {},
+         2,
+         QStringLiteral("--group")},
         // 16 Cyrillic letters are 32 bytes: refused before anything reaches the server.
-        {"add-agent login of 32 bytes", {QStringLiteral("add-agent"), deadServerDb, QStringLiteral("--login"),
-                                         QString(16, QChar(0x0436)), QStringLiteral("--name"), QStringLiteral("Иванов"),
-                                         QStringLiteral("--password-file"), pwFile, QStringLiteral("--agent-password-file"),
-                                         pwFile},
-         {}, 1, QStringLiteral("слишком длинный")},
-        {"create-db master login of 32 bytes", {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--master-login"),
-                                                QString(32, QLatin1Char('m')), QStringLiteral("--password-file"), pwFile,
-                                                QStringLiteral("--master-password-file"), pwFile},
-         {}, 1, QStringLiteral("слишком длинный")},
-        {"administrator of 32 bytes", {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--user"),
-                                       QString(16, QChar(0x0436)), QStringLiteral("--password-file"), pwFile,
-                                       QStringLiteral("--master-password-file"), pwFile},
-         {}, 1, QStringLiteral("слишком длинный")},
+        {"add-agent login of 32 bytes",
+         {QStringLiteral("add-agent"), deadServerDb, QStringLiteral("--login"), QString(16, QChar(0x0436)),
+          QStringLiteral("--name"), QStringLiteral("Иванов"), QStringLiteral("--password-file"), pwFile,
+          QStringLiteral("--agent-password-file"), pwFile},
+         {},
+         1,
+         QStringLiteral("слишком длинный")},
+        {"create-db master login of 32 bytes",
+         {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--master-login"), QString(32, QLatin1Char('m')),
+          QStringLiteral("--password-file"), pwFile, QStringLiteral("--master-password-file"), pwFile},
+         {},
+         1,
+         QStringLiteral("слишком длинный")},
+        {"administrator of 32 bytes",
+         {QStringLiteral("create-db"), deadServerDb, QStringLiteral("--user"), QString(16, QChar(0x0436)),
+          QStringLiteral("--password-file"), pwFile, QStringLiteral("--master-password-file"), pwFile},
+         {},
+         1,
+         QStringLiteral("слишком длинный")},
     };
     for (const Case& c : cases) {
         const TRun r = Admin(c.args, c.input);
@@ -157,7 +183,8 @@ TEST(AdminTool, LocalCreateAddAgentAndSeed)
             {"SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'MASTER' AND RDB$PRIVILEGE = 'M'", 2},
             {"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'KASSIR' AND RDB$PRIVILEGE = 'M'",
              QStringLiteral("AGENTROLE")},
-            {"SELECT (SELECT COUNT(*) FROM CONTRACTS) + (SELECT COUNT(*) FROM PENALTY_CONTRACTS) FROM RDB$DATABASE", 50},
+            {"SELECT (SELECT COUNT(*) FROM CONTRACTS) + (SELECT COUNT(*) FROM PENALTY_CONTRACTS) FROM RDB$DATABASE",
+             50},
         };
         for (const Case& c : cases)
             EXPECT_EQ(db.Scalar(QString::fromLatin1(c.sql)).toString(), c.expected.toString()) << c.sql;
@@ -168,8 +195,8 @@ TEST(AdminTool, LocalCreateAddAgentAndSeed)
 TEST(AdminTool, ServerCreateMakesTheMasterAServerUser)
 {
     const QString admin = WriteFile(QStringLiteral("admin-pw"), SysdbaPassword().toUtf8() + "\n");
-    const QString name = QStringLiteral("localhost:/var/lib/firebird/3.0/data/")
-                         + QFileInfo(UniqueTempPath(QStringLiteral("zalogar-test-admin"))).fileName();
+    const QString name = QStringLiteral("localhost:/var/lib/firebird/3.0/data/") +
+                         QFileInfo(UniqueTempPath(QStringLiteral("zalogar-test-admin"))).fileName();
     const QString login = QStringLiteral("ZTM_%1").arg(QCoreApplication::applicationPid());
     const QString password = QStringLiteral("Ma'ster\"pw!");
     const TAdminCredentials sysdba{QStringLiteral("SYSDBA"), SysdbaPassword()};
@@ -187,7 +214,8 @@ TEST(AdminTool, ServerCreateMakesTheMasterAServerUser)
         EXPECT_NO_THROW(db.Connect());
         connected = db.Connected();
         if (connected) {
-            EXPECT_EQ(db.Scalar(QStringLiteral("SELECT GROUP_ID FROM AGENTS WHERE AGENT_LOGIN = ?"), {login}).toInt(), 1);
+            EXPECT_EQ(db.Scalar(QStringLiteral("SELECT GROUP_ID FROM AGENTS WHERE AGENT_LOGIN = ?"), {login}).toInt(),
+                      1);
             EXPECT_NO_THROW(db.Exec(QStringLiteral("DELETE FROM PLACES")));
         }
     }

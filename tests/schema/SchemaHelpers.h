@@ -37,8 +37,9 @@ inline int AddClient(TDatabase& db, const QString& name, const QString& address 
 {
     db.Exec(QStringLiteral("INSERT INTO CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) VALUES (0, ?, ?)"),
             {name, address});
-    return db.Scalar(QStringLiteral("SELECT CLIENT_ID FROM CLIENTS WHERE CLIENT_NAME = ? AND CLIENT_ADDRESS = ?"),
-                     {name, address})
+    return db
+        .Scalar(QStringLiteral("SELECT CLIENT_ID FROM CLIENTS WHERE CLIENT_NAME = ? AND CLIENT_ADDRESS = ?"),
+                {name, address})
         .toInt();
 }
 
@@ -75,8 +76,8 @@ inline int AddContract(TDatabase& db, const TVariantTables& v, const QString& nu
     return id;
 }
 
-inline void AddOperation(TDatabase& db, const TVariantTables& v, int contract, int client, int agent, int sum,
-                         int perc, QDate date = QDate(2024, 4, 1))
+inline void AddOperation(TDatabase& db, const TVariantTables& v, int contract, int client, int agent, int sum, int perc,
+                         QDate date = QDate(2024, 4, 1))
 {
     if (v.penalty)
         db.Exec(QStringLiteral("INSERT INTO PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "

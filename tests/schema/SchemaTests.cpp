@@ -59,7 +59,8 @@ TEST(SplitStatements, HonoursTerminatorsQuotesAndComments)
         QStringList expected;
     };
     const Case cases[] = {
-        {"plain", "CREATE TABLE A (X INTEGER);\nCREATE TABLE B (Y INTEGER);",
+        {"plain",
+         "CREATE TABLE A (X INTEGER);\nCREATE TABLE B (Y INTEGER);",
          {"CREATE TABLE A (X INTEGER)", "CREATE TABLE B (Y INTEGER)"}},
         {"last statement without terminator", "SELECT 1 FROM RDB$DATABASE", {"SELECT 1 FROM RDB$DATABASE"}},
         {"semicolon in a literal", "INSERT INTO T VALUES ('a;b');", {"INSERT INTO T VALUES ('a;b')"}},
@@ -87,8 +88,7 @@ TEST_F(EmbeddedSchema, TablesHaveTheirColumnsInDeclaredOrder)
         {"PENALTY_DEPOSITS", "CONTRACT_ID DEPOSIT_SUM DEPOSIT_PERC DOLLAR_PRICE SUBJECT_PRICE DEPOSIT_SUBJ OFF_FLAG "
                              "DEPOSIT_PLACE PENALTY_PERC"},
         {"OPERATIONS", "OP_ID AGENT_ID DEPOSIT_ID CLIENT_ID OP_SUM OP_PERC_SUM OP_INFO OP_DATE"},
-        {"PENALTY_OPERATIONS",
-         "OP_ID AGENT_ID DEPOSIT_ID CLIENT_ID OP_SUM OP_PERC_SUM OP_PENALTY_SUM OP_INFO OP_DATE"},
+        {"PENALTY_OPERATIONS", "OP_ID AGENT_ID DEPOSIT_ID CLIENT_ID OP_SUM OP_PERC_SUM OP_PENALTY_SUM OP_INFO OP_DATE"},
         {"SALES", "CONTRACT_ID AGENT_ID SALE_SUM SALE_PERC1 SALE_PERC2 SALE_INFO"},
         {"TOSALE", "CONTRACT_ID AGENT_ID TOSALE_SUM TOSALE_INFO"},
         {"CONTRACT_STATES", "STATE_ID STATE_NAME"},
@@ -130,16 +130,15 @@ TEST_F(EmbeddedSchema, FixedStringLengths)
         int length;
     };
     const Case cases[] = {
-        {"CONTRACTS", "NOTE", 80},           {"PENALTY_CONTRACTS", "NOTE", 80},  {"CLIENTS", "CLIENT_NAME", 80},
-        {"CLIENTS", "CLIENT_ADDRESS", 80},   {"CLIENTS", "CLIENT_PHONE", 20},    {"CLIENTS", "CLIENT_INFO", 80},
-        {"TABLES_TABLE", "DBTABLE", 80},     {"TABLES_TABLE", "TABLE_NAME", 80},
+        {"CONTRACTS", "NOTE", 80},         {"PENALTY_CONTRACTS", "NOTE", 80},  {"CLIENTS", "CLIENT_NAME", 80},
+        {"CLIENTS", "CLIENT_ADDRESS", 80}, {"CLIENTS", "CLIENT_PHONE", 20},    {"CLIENTS", "CLIENT_INFO", 80},
+        {"TABLES_TABLE", "DBTABLE", 80},   {"TABLES_TABLE", "TABLE_NAME", 80},
     };
     for (const Case& c : cases) {
-        const QVariant len = db().Scalar(
-            QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
-                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                           "WHERE RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ?"),
-            {QString::fromLatin1(c.table), QString::fromLatin1(c.column)});
+        const QVariant len = db().Scalar(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                                        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                                        "WHERE RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ?"),
+                                         {QString::fromLatin1(c.table), QString::fromLatin1(c.column)});
         EXPECT_EQ(len.toInt(), c.length) << c.table << "." << c.column;
     }
     // The database's character set, which every text column inherits.
@@ -239,21 +238,36 @@ TEST_F(EmbeddedSchema, KeysArrivingAsZeroOrNullGetGeneratorValues)
     const Case cases[] = {
         {"client with key 0",
          QStringLiteral("INSERT INTO CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) VALUES (0, ?, ?)"),
-         {QStringLiteral("Второй"), QStringLiteral("Адрес")}, {QStringLiteral("Третий"), QStringLiteral("Адрес")},
-         QStringLiteral("CLIENTS"), QStringLiteral("CLIENT_ID")},
+         {QStringLiteral("Второй"), QStringLiteral("Адрес")},
+         {QStringLiteral("Третий"), QStringLiteral("Адрес")},
+         QStringLiteral("CLIENTS"),
+         QStringLiteral("CLIENT_ID")},
         {"agent with key 0",
          QStringLiteral("INSERT INTO AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) VALUES (0, ?, ?, 0)"),
-         {QStringLiteral("Агент"), QStringLiteral("A2")}, {QStringLiteral("Агент"), QStringLiteral("A3")},
-         QStringLiteral("AGENTS"), QStringLiteral("AGENT_ID")},
-        {"place without a key", QStringLiteral("INSERT INTO PLACES (PLACE_NAME) VALUES (?)"),
-         {QStringLiteral("Сейф")}, {QStringLiteral("Склад")}, QStringLiteral("PLACES"), QStringLiteral("PLACE_ID")},
+         {QStringLiteral("Агент"), QStringLiteral("A2")},
+         {QStringLiteral("Агент"), QStringLiteral("A3")},
+         QStringLiteral("AGENTS"),
+         QStringLiteral("AGENT_ID")},
+        {"place without a key",
+         QStringLiteral("INSERT INTO PLACES (PLACE_NAME) VALUES (?)"),
+         {QStringLiteral("Сейф")},
+         {QStringLiteral("Склад")},
+         QStringLiteral("PLACES"),
+         QStringLiteral("PLACE_ID")},
         {"operation with key 0",
-         QStringLiteral("INSERT INTO OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) VALUES (0, ?, 0, 1, ?)"),
-         {c1, day}, {c1, day}, QStringLiteral("OPERATIONS"), QStringLiteral("OP_ID")},
+         QStringLiteral(
+             "INSERT INTO OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) VALUES (0, ?, 0, 1, ?)"),
+         {c1, day},
+         {c1, day},
+         QStringLiteral("OPERATIONS"),
+         QStringLiteral("OP_ID")},
         {"penalty operation with key NULL",
          QStringLiteral("INSERT INTO PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_PENALTY_SUM, "
                         "OP_DATE) VALUES (NULL, ?, 0, 1, 0, ?)"),
-         {c2, day}, {c2, day}, QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID")},
+         {c2, day},
+         {c2, day},
+         QStringLiteral("PENALTY_OPERATIONS"),
+         QStringLiteral("OP_ID")},
     };
     for (const Case& c : cases) {
         const int before = LastId(db(), c.table, c.key);
@@ -276,9 +290,11 @@ TEST_F(EmbeddedSchema, ContractIdsNeverRepeatAcrossVariants)
         ids.insert(TFirebirdDialect::NextContractId(db()));
     }
     // A row written without an id draws from the same generator.
-    db().Exec(QStringLiteral("INSERT INTO PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_DATE, CONTRACT_NUM) VALUES (0, ?, 'X')"),
-              {QDate(2024, 1, 1)});
-    ids.insert(db().Scalar(QStringLiteral("SELECT CONTRACT_ID FROM PENALTY_CONTRACTS WHERE CONTRACT_NUM = 'X'")).toInt());
+    db().Exec(
+        QStringLiteral("INSERT INTO PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_DATE, CONTRACT_NUM) VALUES (0, ?, 'X')"),
+        {QDate(2024, 1, 1)});
+    ids.insert(
+        db().Scalar(QStringLiteral("SELECT CONTRACT_ID FROM PENALTY_CONTRACTS WHERE CONTRACT_NUM = 'X'")).toInt());
     EXPECT_EQ(ids.size(), 41);
     EXPECT_FALSE(ids.contains(0));
     EXPECT_EQ(Count(db(), QStringLiteral("CONTRACTS C JOIN PENALTY_CONTRACTS P ON P.CONTRACT_ID = C.CONTRACT_ID")), 0);
@@ -326,7 +342,8 @@ TEST_F(EmbeddedSchema, DuplicatesFailWithUniqueViolation)
          [&] { AddContract(db(), kFirstVariant, QStringLiteral("100"), client, agent); }},
         {"contract number, second variant",
          [&] { AddContract(db(), kPenaltyVariant, QStringLiteral("100"), client, agent); }},
-        {"client name and address", [&] { AddClient(db(), QStringLiteral("Петров Пётр"), QStringLiteral("ул. Мира, 5")); }},
+        {"client name and address",
+         [&] { AddClient(db(), QStringLiteral("Петров Пётр"), QStringLiteral("ул. Мира, 5")); }},
     };
     for (const Case& c : cases) {
         try {
@@ -348,7 +365,8 @@ TEST_F(EmbeddedSchema, LogRecordsInsertUpdateDeleteWithTableUserAndValues)
     const int contract = AddContract(db(), kPenaltyVariant, QStringLiteral("7"), client, agent);
     AddOperation(db(), kPenaltyVariant, contract, client, agent, 2500, 700);
     const int op = LastId(db(), QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID"));
-    db().Exec(QStringLiteral("UPDATE CLIENTS SET CLIENT_NAME = ? WHERE CLIENT_ID = ?"), {QStringLiteral("Сидоров-Кац"), client});
+    db().Exec(QStringLiteral("UPDATE CLIENTS SET CLIENT_NAME = ? WHERE CLIENT_ID = ?"),
+              {QStringLiteral("Сидоров-Кац"), client});
     db().Exec(QStringLiteral("UPDATE PENALTY_OPERATIONS SET OP_SUM = 3100 WHERE OP_ID = ?"), {op});
     db().Exec(QStringLiteral("DELETE FROM PENALTY_OPERATIONS WHERE OP_ID = ?"), {op});
 
@@ -379,7 +397,9 @@ TEST_F(EmbeddedSchema, LogRecordsInsertUpdateDeleteWithTableUserAndValues)
         EXPECT_TRUE(q.value(2).toDateTime().time().isValid()) << "LOG_DATE holds a time of day";
         EXPECT_FALSE(q.next()) << c.table << " type " << c.type << " logged twice";
     }
-    EXPECT_EQ(Count(db(), QStringLiteral("LOG"), QStringLiteral("LOG_TABLE = 'AGENTS' AND LOG_INFO CONTAINING 'PASSWORD'")), 0)
+    EXPECT_EQ(
+        Count(db(), QStringLiteral("LOG"), QStringLiteral("LOG_TABLE = 'AGENTS' AND LOG_INFO CONTAINING 'PASSWORD'")),
+        0)
         << "the agents' log leaves the password column out";
 }
 
@@ -390,8 +410,9 @@ TEST_F(EmbeddedSchema, EveryDataTableLogsInsertUpdateAndDelete)
     // A contract without its deposit, so that no cascade adds rows of another table.
     auto bareContract = [this](const QString& table, const QString& number) {
         const int id = TFirebirdDialect::NextContractId(db());
-        db().Exec(QStringLiteral("INSERT INTO %1 (CONTRACT_ID, CONTRACT_DATE, CONTRACT_NUM) VALUES (?, ?, ?)").arg(table),
-                  {id, QDate(2024, 3, 1), number});
+        db().Exec(
+            QStringLiteral("INSERT INTO %1 (CONTRACT_ID, CONTRACT_DATE, CONTRACT_NUM) VALUES (?, ?, ?)").arg(table),
+            {id, QDate(2024, 3, 1), number});
         return id;
     };
     struct Case
@@ -414,7 +435,8 @@ TEST_F(EmbeddedSchema, EveryDataTableLogsInsertUpdateAndDelete)
         {QStringLiteral("DEPOSITS"), QStringLiteral("CONTRACT_ID"),
          [&] {
              const int c = bareContract(QStringLiteral("CONTRACTS"), QStringLiteral("L3"));
-             db().Exec(QStringLiteral("INSERT INTO DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, OFF_FLAG) VALUES (?, 100, 0)"), {c});
+             db().Exec(QStringLiteral("INSERT INTO DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, OFF_FLAG) VALUES (?, 100, 0)"),
+                       {c});
              return c;
          },
          QStringLiteral("UPDATE DEPOSITS SET DEPOSIT_SUBJ = 'изменено' WHERE CONTRACT_ID = ?"),
@@ -488,9 +510,11 @@ TEST_F(EmbeddedSchema, EveryDataTableLogsInsertUpdateAndDelete)
             types << q.value(0).toInt();
             EXPECT_EQ(q.value(1).toString(), QStringLiteral("SYSDBA")) << name;
             const QString info = q.value(2).toString();
-            EXPECT_TRUE(info.startsWith(QStringLiteral("%1=%2;").arg(c.key).arg(key))) << name << ": " << info.toStdString();
+            EXPECT_TRUE(info.startsWith(QStringLiteral("%1=%2;").arg(c.key).arg(key)))
+                << name << ": " << info.toStdString();
             // The update logs the values written, the delete those removed.
-            EXPECT_EQ(info.contains(QStringLiteral("=изменено")), types.last() != 1) << name << ": " << info.toStdString();
+            EXPECT_EQ(info.contains(QStringLiteral("=изменено")), types.last() != 1)
+                << name << ": " << info.toStdString();
         }
         EXPECT_EQ(types, (QList<int>{1, 2, 3})) << name;
     }
@@ -508,16 +532,25 @@ TEST_F(EmbeddedSchema, CyrillicUpperLikeAndOrder)
         QStringList expected;
     };
     const Case cases[] = {
-        {"upper", "SELECT UPPER(CLIENT_NAME) FROM CLIENTS WHERE CLIENT_NAME STARTING WITH 'и'", {},
+        {"upper",
+         "SELECT UPPER(CLIENT_NAME) FROM CLIENTS WHERE CLIENT_NAME STARTING WITH 'и'",
+         {},
          {QStringLiteral("ИВАНОВ ИВАН")}},
-        {"upper of ё", "SELECT UPPER(CLIENT_NAME) FROM CLIENTS WHERE CLIENT_NAME STARTING WITH 'ё'", {},
+        {"upper of ё",
+         "SELECT UPPER(CLIENT_NAME) FROM CLIENTS WHERE CLIENT_NAME STARTING WITH 'ё'",
+         {},
          {QStringLiteral("ЁЛКИН ПЁТР")}},
-        {"like on upper, bound pattern", "SELECT CLIENT_NAME FROM CLIENTS WHERE UPPER(CLIENT_NAME) LIKE ? ORDER BY 1",
-         {QStringLiteral("%ЯКОВ%")}, {QStringLiteral("яковлев яков")}},
-        {"like on upper, lower-case text", "SELECT CLIENT_NAME FROM CLIENTS WHERE UPPER(CLIENT_NAME) LIKE ?",
-         {QStringLiteral("ИВАН%")}, {QStringLiteral("иванов иван")}},
+        {"like on upper, bound pattern",
+         "SELECT CLIENT_NAME FROM CLIENTS WHERE UPPER(CLIENT_NAME) LIKE ? ORDER BY 1",
+         {QStringLiteral("%ЯКОВ%")},
+         {QStringLiteral("яковлев яков")}},
+        {"like on upper, lower-case text",
+         "SELECT CLIENT_NAME FROM CLIENTS WHERE UPPER(CLIENT_NAME) LIKE ?",
+         {QStringLiteral("ИВАН%")},
+         {QStringLiteral("иванов иван")}},
         {"alphabetical order regardless of case",
-         "SELECT CLIENT_NAME FROM CLIENTS WHERE CLIENT_NAME NOT STARTING WITH 'ё' ORDER BY CLIENT_NAME", {},
+         "SELECT CLIENT_NAME FROM CLIENTS WHERE CLIENT_NAME NOT STARTING WITH 'ё' ORDER BY CLIENT_NAME",
+         {},
          {QStringLiteral("Абрамов Абрам"), QStringLiteral("Борисов Борис"), QStringLiteral("иванов иван"),
           QStringLiteral("яковлев яков")}},
     };
@@ -542,12 +575,15 @@ TEST_F(EmbeddedSchema, ViewsJoinNamesAndCoverBothVariants)
     }
     db().Exec(QStringLiteral("UPDATE CONTRACTS SET CONTRACT_STATE = 2, CONTRACT_CLOSE = ? WHERE CONTRACT_ID = ?"),
               {QDate(2024, 5, 2), c1});
-    db().Exec(QStringLiteral("UPDATE PENALTY_CONTRACTS SET CONTRACT_STATE = 2, CONTRACT_CLOSE = ? WHERE CONTRACT_ID = ?"),
-              {QDate(2024, 5, 3), c2});
+    db().Exec(
+        QStringLiteral("UPDATE PENALTY_CONTRACTS SET CONTRACT_STATE = 2, CONTRACT_CLOSE = ? WHERE CONTRACT_ID = ?"),
+        {QDate(2024, 5, 3), c2});
 
     for (const char* view : {"ALLCONTRACTS", "ALLPENALTYCONTRACTS"}) {
-        QSqlQuery q = db().Exec(QStringLiteral("SELECT CLIENT_NAME, AGENT_NAME, DEPOSIT_PLACE, CONTRACT_NOTE, DEPOSIT_SUM "
-                                               "FROM %1").arg(QString::fromLatin1(view)));
+        QSqlQuery q = db().Exec(
+            QStringLiteral("SELECT CLIENT_NAME, AGENT_NAME, DEPOSIT_PLACE, CONTRACT_NOTE, DEPOSIT_SUM "
+                           "FROM %1")
+                .arg(QString::fromLatin1(view)));
         ASSERT_TRUE(q.next()) << view;
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("Орлова Анна")) << view;
         EXPECT_EQ(q.value(1).toString(), QStringLiteral("Агент A1")) << view;
@@ -556,7 +592,9 @@ TEST_F(EmbeddedSchema, ViewsJoinNamesAndCoverBothVariants)
         EXPECT_EQ(q.value(4).toInt(), 1000000) << view << ": sums in stored units";
         EXPECT_FALSE(q.next()) << view;
     }
-    EXPECT_EQ(Count(db(), QStringLiteral("SALES_VIEW"), QStringLiteral("SALE_DATE = ? AND OFF_FLAG = 1"), {QDate(2024, 5, 2)}), 1);
+    EXPECT_EQ(Count(db(), QStringLiteral("SALES_VIEW"), QStringLiteral("SALE_DATE = ? AND OFF_FLAG = 1"),
+                    {QDate(2024, 5, 2)}),
+              1);
     EXPECT_EQ(Count(db(), QStringLiteral("SALES_VIEW"), QStringLiteral("SALE_DATE = ? AND CONTRACT_ID = ?"),
                     {QDate(2024, 5, 3), c2}),
               1);
@@ -695,8 +733,9 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     for (const Case& c : present)
         EXPECT_GT(Count(db, QString::fromUtf8(c.table), QString::fromUtf8(c.where)), 0) << c.name;
     const Case absent[] = {
-        {"sold without a sale row", "CONTRACTS C", "C.CONTRACT_STATE = 2 AND NOT EXISTS "
-                                                   "(SELECT 1 FROM SALES S WHERE S.CONTRACT_ID = C.CONTRACT_ID)"},
+        {"sold without a sale row", "CONTRACTS C",
+         "C.CONTRACT_STATE = 2 AND NOT EXISTS "
+         "(SELECT 1 FROM SALES S WHERE S.CONTRACT_ID = C.CONTRACT_ID)"},
         {"sale of a contract not sold", "SALES_VIEW V",
          "NOT EXISTS (SELECT 1 FROM ALLCONTRACTS A WHERE A.CONTRACT_ID = V.CONTRACT_ID AND A.CONTRACT_STATE = 2) AND "
          "NOT EXISTS (SELECT 1 FROM ALLPENALTYCONTRACTS A WHERE A.CONTRACT_ID = V.CONTRACT_ID AND A.CONTRACT_STATE = 2)"},
@@ -739,7 +778,8 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     // A load that fails half-way leaves nothing of itself, and the forced writes on: here a
     // client of the demo's own is there already.
     auto c = TTestDatabase::Embedded(QStringLiteral("seed-c"));
-    QSqlQuery first = db.Exec(QStringLiteral("select first 1 CLIENT_NAME, CLIENT_ADDRESS from CLIENTS order by CLIENT_ID"));
+    QSqlQuery first = db.Exec(
+        QStringLiteral("select first 1 CLIENT_NAME, CLIENT_ADDRESS from CLIENTS order by CLIENT_ID"));
     ASSERT_TRUE(first.next());
     c->Db().Exec(QStringLiteral("insert into CLIENTS (CLIENT_NAME, CLIENT_ADDRESS) values (?, ?)"),
                  {first.value(0), first.value(1)});
@@ -758,17 +798,21 @@ TEST(FirebirdDialect, LoginsAndPasswordsEnterStatementsQuoted)
         QString expected;
     };
     const Case cases[] = {
-        {"login upper-cased and quoted", TFirebirdDialect::QuoteLogin(QStringLiteral("ivanov")), QStringLiteral("\"IVANOV\"")},
-        {"inner double quote doubled", TFirebirdDialect::QuoteLogin(QStringLiteral("o\"neil")), QStringLiteral("\"O\"\"NEIL\"")},
+        {"login upper-cased and quoted", TFirebirdDialect::QuoteLogin(QStringLiteral("ivanov")),
+         QStringLiteral("\"IVANOV\"")},
+        {"inner double quote doubled", TFirebirdDialect::QuoteLogin(QStringLiteral("o\"neil")),
+         QStringLiteral("\"O\"\"NEIL\"")},
         {"literal quote doubled", TFirebirdDialect::QuoteLiteral(QStringLiteral("it's")), QStringLiteral("'it''s'")},
         {"create user", TFirebirdDialect::CreateUserSql(QStringLiteral("a\"b"), QStringLiteral("p'w")),
          QStringLiteral("CREATE USER \"A\"\"B\" PASSWORD 'p''w'")},
-        {"grant with admin option", TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, QStringLiteral("m"), true),
+        {"grant with admin option",
+         TFirebirdDialect::GrantRoleSql(TFirebirdDialect::kMasterRole, QStringLiteral("m"), true),
          QStringLiteral("GRANT MASTERROLE TO \"M\" WITH ADMIN OPTION")},
         {"revoke", TFirebirdDialect::RevokeRoleSql(TFirebirdDialect::kAgentRole, QStringLiteral("m")),
          QStringLiteral("REVOKE AGENTROLE FROM \"M\"")},
         {"create database, quotes doubled",
-         TFirebirdDialect::CreateDatabaseSql(QStringLiteral("/d/o'k.fdb"), QStringLiteral("\"SYSDBA\""), QStringLiteral("p'w")),
+         TFirebirdDialect::CreateDatabaseSql(QStringLiteral("/d/o'k.fdb"), QStringLiteral("\"SYSDBA\""),
+                                             QStringLiteral("p'w")),
          QStringLiteral("CREATE DATABASE '/d/o''k.fdb' USER '\"SYSDBA\"' PASSWORD 'p''w' "
                         "PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL")},
         {"create database without a password (embedded)",

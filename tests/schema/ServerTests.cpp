@@ -76,8 +76,7 @@ protected:
              [c2](TDatabase& db) {
                  db.Exec(QStringLiteral("DELETE FROM PENALTY_OPERATIONS WHERE DEPOSIT_ID = ?"), {c2});
              }},
-            {"insert an agent",
-             [](TDatabase& db) { AddAgentRow(db, QStringLiteral("NEWBIE"), 0); }},
+            {"insert an agent", [](TDatabase& db) { AddAgentRow(db, QStringLiteral("NEWBIE"), 0); }},
             {"change the pawnshop's details",
              [](TDatabase& db) {
                  db.Exec(QStringLiteral("UPDATE PAWNSHOP_DETAILS SET PHONE = '+7 000' WHERE ID = 1"));
@@ -128,38 +127,43 @@ TEST_P(RolesTest, AgentRoleIsRefusedMastersWritesButDoesTheDailyWork)
     // What the agents' own commands write: new contracts of both variants with operations,
     // closing, listing and selling, clients and places.
     const std::vector<TWrite> daily = {
-        {"new contract", [this](TDatabase& d) {
+        {"new contract",
+         [this](TDatabase& d) {
              const int c = AddContract(d, kFirstVariant, QStringLiteral("2"), client_, agentId_);
              AddOperation(d, kFirstVariant, c, client_, agentId_, 0, 300);
              d.Exec(QStringLiteral("UPDATE OPERATIONS SET OP_PERC_SUM = 310 WHERE DEPOSIT_ID = ?"), {c});
              d.Exec(QStringLiteral("UPDATE DEPOSITS SET DEPOSIT_SUM = 5000 WHERE CONTRACT_ID = ?"), {c});
          }},
-        {"new penalty contract", [this](TDatabase& d) {
+        {"new penalty contract",
+         [this](TDatabase& d) {
              const int c = AddContract(d, kPenaltyVariant, QStringLiteral("2"), client_, agentId_);
              AddOperation(d, kPenaltyVariant, c, client_, agentId_, 100, 300);
          }},
-        {"close a contract", [this](TDatabase& d) {
+        {"close a contract",
+         [this](TDatabase& d) {
              d.Exec(QStringLiteral("UPDATE CONTRACTS SET CONTRACT_STATE = 1, CONTRACT_CLOSE = ? WHERE CONTRACT_ID = ?"),
                     {QDate(2024, 6, 1), contracts_[0]});
          }},
-        {"list, withdraw, sell", [this](TDatabase& d) {
+        {"list, withdraw, sell",
+         [this](TDatabase& d) {
              d.Exec(QStringLiteral("INSERT INTO TOSALE VALUES (?, ?, 9000, NULL)"), {contracts_[1], agentId_});
              d.Exec(QStringLiteral("UPDATE TOSALE SET TOSALE_SUM = 8000 WHERE CONTRACT_ID = ?"), {contracts_[1]});
              d.Exec(QStringLiteral("DELETE FROM TOSALE WHERE CONTRACT_ID = ?"), {contracts_[1]});
              d.Exec(QStringLiteral("INSERT INTO SALES VALUES (?, ?, 9000, 7, 9, NULL)"), {contracts_[1], agentId_});
              d.Exec(QStringLiteral("UPDATE SALES SET SALE_SUM = 9100 WHERE CONTRACT_ID = ?"), {contracts_[1]});
          }},
-        {"clients and places", [](TDatabase& d) {
+        {"clients and places",
+         [](TDatabase& d) {
              const int c = AddClient(d, QStringLiteral("Новый клиент"));
              d.Exec(QStringLiteral("UPDATE CLIENTS SET CLIENT_PHONE = '123' WHERE CLIENT_ID = ?"), {c});
              d.Exec(QStringLiteral("DELETE FROM CLIENTS WHERE CLIENT_ID = ?"), {c});
              const int p = AddPlace(d, QStringLiteral("Полка"));
              d.Exec(QStringLiteral("DELETE FROM PLACES WHERE PLACE_ID = ?"), {p});
          }},
-        {"read every list", [](TDatabase& d) {
-             for (const char* t : {"ALLCONTRACTS", "ALLPENALTYCONTRACTS", "SALES_VIEW", "LOG", "TABLES_TABLE",
-                                   "AGENTS", "AGENTS_GROUP", "CONTRACT_STATES", "SALES", "TOSALE",
-                                   "PAWNSHOP_DETAILS"})
+        {"read every list",
+         [](TDatabase& d) {
+             for (const char* t : {"ALLCONTRACTS", "ALLPENALTYCONTRACTS", "SALES_VIEW", "LOG", "TABLES_TABLE", "AGENTS",
+                                   "AGENTS_GROUP", "CONTRACT_STATES", "SALES", "TOSALE", "PAWNSHOP_DETAILS"})
                  d.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(t));
          }},
     };
@@ -184,9 +188,10 @@ TEST_P(RolesTest, MasterRoleMayDeleteContractsOperationsAndWriteAgents)
     EXPECT_EQ(Count(t_->Db(), QStringLiteral("CONTRACTS")), 0);
     EXPECT_EQ(Count(t_->Db(), QStringLiteral("PENALTY_CONTRACTS")), 0);
     // The cascades are logged under the master's name as well.
-    for (const char* table : {"CONTRACTS", "DEPOSITS", "OPERATIONS", "PENALTY_CONTRACTS", "PENALTY_DEPOSITS",
-                              "PENALTY_OPERATIONS"})
-        EXPECT_EQ(Count(t_->Db(), QStringLiteral("LOG"), QStringLiteral("LOG_USER = ? AND LOG_TYPE = 3 AND LOG_TABLE = ?"),
+    for (const char* table :
+         {"CONTRACTS", "DEPOSITS", "OPERATIONS", "PENALTY_CONTRACTS", "PENALTY_DEPOSITS", "PENALTY_OPERATIONS"})
+        EXPECT_EQ(Count(t_->Db(), QStringLiteral("LOG"),
+                        QStringLiteral("LOG_USER = ? AND LOG_TYPE = 3 AND LOG_TABLE = ?"),
                         {master_, QString::fromLatin1(table)}),
                   1)
             << table;

@@ -344,7 +344,8 @@ TEST_F(AgentsAndLockTest, ALockHidesTheOtherWindowsAndTheRightPasswordBringsThem
     EXPECT_EQ(book->geometry(), bookPlace);
     EXPECT_FALSE(bookCover->isVisibleTo(book));
     EXPECT_EQ(help->geometry(), helpPlace);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, kEventWaitMs)) << "the main window had the focus";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, kEventWaitMs))
+        << "the main window had the focus";
     EXPECT_EQ(book->Wrapper(), w.Agents()) << "the book is the same, still open on its list";
     book->activateWindow();
     QApplication::setActiveWindow(book);

@@ -35,7 +35,8 @@ TEST(BackupServerWindowTest, TheServerCopiesIntoItsFolderAndTheListRestoresFromT
     const QString master = db->AddAgent(QStringLiteral("master"), 1, kPassword);
     TProgram program(*db);
     const QString ini = QDir(program.AppDir()).filePath(QStringLiteral("db.ini"));
-    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR", QStringLiteral("/var/lib/firebird/3.0/data"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
+                                                   QStringLiteral("/var/lib/firebird/3.0/data"));
     {
         TIniFile file(ini);
         TBackupSettings s = TBackupSettings::Read(file);
@@ -71,8 +72,9 @@ TEST(BackupServerWindowTest, TheServerCopiesIntoItsFolderAndTheListRestoresFromT
         }
         if (auto* list = qobject_cast<ui::TRestoreForm*>(&d)) {
             for (int i = 0; i < list->CopiesList->topLevelItemCount(); ++i)
-                sizes << list->CopiesList->topLevelItem(i)->text(1) + QLatin1Char('|') + list->CopiesList->topLevelItem(i)->text(2) +
-                             QLatin1Char('|') + list->CopiesList->topLevelItem(i)->toolTip(2);
+                sizes << list->CopiesList->topLevelItem(i)->text(1) + QLatin1Char('|') +
+                             list->CopiesList->topLevelItem(i)->text(2) + QLatin1Char('|') +
+                             list->CopiesList->topLevelItem(i)->toolTip(2);
             return int(QDialog::Accepted);
         }
         if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -113,11 +115,15 @@ TEST(BackupServerWindowTest, TheServerCopiesIntoItsFolderAndTheListRestoresFromT
             }
         }
     } dropRestored{target};
-    EXPECT_EQ(sizes, QStringList{QStringLiteral("на сервере|") + QFileInfo(onServer).fileName() + QLatin1Char('|') + copies[0].path});
+    EXPECT_EQ(sizes, QStringList{QStringLiteral("на сервере|") + QFileInfo(onServer).fileName() + QLatin1Char('|') +
+                                 copies[0].path});
     ASSERT_EQ(where.size(), 2);
-    EXPECT_EQ(where[1], QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copies[0].path, target));
+    EXPECT_EQ(
+        where[1],
+        QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copies[0].path, target));
     ASSERT_EQ(boxTexts.size(), 1);
-    EXPECT_TRUE(boxTexts[0].startsWith(QStringLiteral("База восстановлена и проверена: ") + target)) << boxTexts[0].toStdString();
+    EXPECT_TRUE(boxTexts[0].startsWith(QStringLiteral("База восстановлена и проверена: ") + target))
+        << boxTexts[0].toStdString();
     EXPECT_EQ(w->Data().ZalogarDb.DatabaseName(), db->Name());
     EXPECT_TRUE(program.Errors.Texts.isEmpty()) << program.Errors.Texts.join(QLatin1Char('\n')).toStdString();
     w->close();

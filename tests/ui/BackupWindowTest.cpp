@@ -135,7 +135,8 @@ TEST_F(BackupWindowTest, AMasterCopiesRestoresAndSwitchesToTheRestoredDatabase)
     const QList<TBackupCopy> copies = TBackup::Copies(folder);
     ASSERT_EQ(copies.size(), 1) << boxTexts_.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(boxTexts_.size(), 1);
-    EXPECT_TRUE(boxTexts_[0].startsWith(QStringLiteral("Резервная копия сохранена:\n") + QDir::toNativeSeparators(copies[0].path)))
+    EXPECT_TRUE(boxTexts_[0].startsWith(QStringLiteral("Резервная копия сохранена:\n") +
+                                        QDir::toNativeSeparators(copies[0].path)))
         << boxTexts_[0].toStdString();
 
     // The copy is restored beside the database and checked; "Да" switches db.ini to it.
@@ -150,7 +151,8 @@ TEST_F(BackupWindowTest, AMasterCopiesRestoresAndSwitchesToTheRestoredDatabase)
                                   QStringLiteral("RestoreForm"), QStringLiteral("BackupProgressForm")}));
     EXPECT_TRUE(restoreTarget.contains(target)) << restoreTarget.toStdString();
     ASSERT_EQ(boxTexts_.size(), 1);
-    EXPECT_TRUE(boxTexts_[0].startsWith(QStringLiteral("База восстановлена и проверена: ") + target)) << boxTexts_[0].toStdString();
+    EXPECT_TRUE(boxTexts_[0].startsWith(QStringLiteral("База восстановлена и проверена: ") + target))
+        << boxTexts_[0].toStdString();
     EXPECT_EQ(TDbSettings::Read(TIniFile(ini_)).Path1, target);
     EXPECT_EQ(w->Data().ZalogarDb.DatabaseName(), target);
     EXPECT_TRUE(QFileInfo::exists(db_->Name())); // the old one is kept

@@ -38,8 +38,8 @@ const QDate Today(2024, 6, 14);
 const QString Password = QStringLiteral("secret");
 
 // Agents' notes that a spreadsheet would take for formulas if they were typed into it.
-const QStringList FormulaLike = {QStringLiteral("=1+1"), QStringLiteral("+7 999 123-45-67"),
-                                 QStringLiteral("-5 дней"), QStringLiteral("@СУММ(A1)")};
+const QStringList FormulaLike = {QStringLiteral("=1+1"), QStringLiteral("+7 999 123-45-67"), QStringLiteral("-5 дней"),
+                                 QStringLiteral("@СУММ(A1)")};
 
 class ExportTest : public ::testing::Test
 {
@@ -78,10 +78,11 @@ protected:
             {5, "А-005", 2, Today.addDays(-300), Today.addDays(-30), 1, QString(), "Браслет"},
         };
         for (const Row& r : rows) {
-            d.Exec(QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
-                                  "CONTRACT_STATE, CONTRACT_NUM, NOTE, CONTRACT_CLOSE) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {r.id, client, agent, r.date, r.state, QString::fromUtf8(r.num),
-                    r.note.isEmpty() ? QVariant() : QVariant(r.note), r.close.isValid() ? QVariant(r.close) : QVariant()});
+            d.Exec(
+                QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
+                               "CONTRACT_STATE, CONTRACT_NUM, NOTE, CONTRACT_CLOSE) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.id, client, agent, r.date, r.state, QString::fromUtf8(r.num),
+                 r.note.isEmpty() ? QVariant() : QVariant(r.note), r.close.isValid() ? QVariant(r.close) : QVariant()});
             d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, "
                                   "SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (?, ?, 1050, 100, "
                                   "200000, ?, ?, ?)"),
@@ -305,7 +306,8 @@ TEST_F(ExportTest, TickedColumnsAreWrittenInGridOrderWhateverTheOrderTheyWereTic
     });
     // The proposed name carries the day; ".xlsx" is added to a name without one.
     EXPECT_EQ(proposed_.size(), 1);
-    EXPECT_TRUE(proposed_.value(0).endsWith(QStringLiteral("/Договоры 2024-06-14.xlsx"))) << proposed_.value(0).toStdString();
+    EXPECT_TRUE(proposed_.value(0).endsWith(QStringLiteral("/Договоры 2024-06-14.xlsx")))
+        << proposed_.value(0).toStdString();
     const QString file = Path(QStringLiteral("порядок.xlsx"));
     EXPECT_EQ(opened_, QStringList{file});
     EXPECT_TRUE(boxTexts_.isEmpty()) << boxTexts_.join(QLatin1Char('\n')).toStdString();
@@ -425,7 +427,8 @@ TEST_F(ExportTest, TwoGridColumnsOnOneFieldGiveOneColumnWithTheFirstTitle)
     ui::Export2Excel(&grid, shell);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Номер"), QStringLiteral("Клиент"), QStringLiteral("Сумма")}));
     const TSheet sheet(file);
-    EXPECT_EQ(sheet.RowValues(0), (QStringList{QStringLiteral("Номер"), QStringLiteral("Клиент"), QStringLiteral("Сумма")}));
+    EXPECT_EQ(sheet.RowValues(0),
+              (QStringList{QStringLiteral("Номер"), QStringLiteral("Клиент"), QStringLiteral("Сумма")}));
     EXPECT_EQ(sheet.Rows(), w.ContractsDS()->RecordCount() + 1);
 }
 
@@ -482,8 +485,8 @@ TEST_F(ExportTest, TheClientsToCallAreExportedFromTheirPreview)
         };
         EXPECT_EQ(cell(0).Kind, TSheetCell::TKind::Number);
         EXPECT_EQ(cell(0).Value, QString::number(r + 1));
-        for (const auto& [column, text] : {std::pair{1, calls[r].number}, std::pair{2, calls[r].clientName},
-                                           std::pair{3, calls[r].phone}}) {
+        for (const auto& [column, text] :
+             {std::pair{1, calls[r].number}, std::pair{2, calls[r].clientName}, std::pair{3, calls[r].phone}}) {
             EXPECT_EQ(cell(column).Kind, TSheetCell::TKind::Text);
             EXPECT_EQ(cell(column).Value, text);
         }
@@ -605,7 +608,8 @@ TEST_F(ExportTest, AFailedWriteNamesTheFileAndLeavesNoPartOfIt)
     };
     const Case cases[] = {
         {"no such folder", Path(QStringLiteral("нет/файл.xlsx")), QStringLiteral("папка не найдена"), 0},
-        {"a folder of that name", Path(QStringLiteral("папка.xlsx")), QStringLiteral("под этим именем находится папка"), 0},
+        {"a folder of that name", Path(QStringLiteral("папка.xlsx")), QStringLiteral("под этим именем находится папка"),
+         0},
         {"the disk full while writing", older, QString(), 2000},
     };
     for (const Case& c : cases) {

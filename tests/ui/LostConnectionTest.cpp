@@ -37,7 +37,8 @@ protected:
         db_ = TTestDatabase::Server(QStringLiteral("lost")).release();
         master_ = db_->AddAgent(QStringLiteral("lostmaster"), 1, Password);
         TDatabase& d = db_->Db();
-        d.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, 'Иванов', 'Тула')"));
+        d.Exec(QStringLiteral(
+            "insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, 'Иванов', 'Тула')"));
         d.Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('Сейф')"));
         const int client = d.Scalar(QStringLiteral("select min(CLIENT_ID) from CLIENTS")).toInt();
         const int agent = d.Scalar(QStringLiteral("select min(AGENT_ID) from AGENTS")).toInt();

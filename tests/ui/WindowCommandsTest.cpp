@@ -174,10 +174,11 @@ protected:
                               "CONTRACT_NUM) values (?, (select min(CLIENT_ID) from CLIENTS), (select min(AGENT_ID) "
                               "from AGENTS), ?, 0, ?)"),
                {id, Today.addDays(-daysAgo), num});
-        d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, SUBJECT_PRICE, "
-                              "DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (?, ?, 1000, 100, ?, 'Цепь', 0, "
-                              "(select min(PLACE_ID) from PLACES))"),
-               {id, qlonglong(sum), qlonglong(sum * 2)});
+        d.Exec(
+            QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, SUBJECT_PRICE, "
+                           "DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (?, ?, 1000, 100, ?, 'Цепь', 0, "
+                           "(select min(PLACE_ID) from PLACES))"),
+            {id, qlonglong(sum), qlonglong(sum * 2)});
     }
 
     // The panel names the current row of the list shown and shows that contract's debt today.
@@ -247,9 +248,9 @@ protected:
             f->AddBtnClick();
         };
         w.AddOpAct->trigger();
-        ASSERT_EQ(Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ") +
-                        QString::number(paid)),
-                  1);
+        ASSERT_EQ(
+            Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ") + QString::number(paid)),
+            1);
         ExpectPanelShowsTheRow("contract closed by a payment");
 
         const int sold = w.CurrentContractId();
@@ -261,16 +262,16 @@ protected:
             f->AddBtnClick();
         };
         w.AddSaleAct->trigger();
-        ASSERT_EQ(Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ") +
-                        QString::number(sold)),
-                  2);
+        ASSERT_EQ(
+            Count(QStringLiteral("select CONTRACT_STATE from CONTRACTS where CONTRACT_ID = ") + QString::number(sold)),
+            2);
         ExpectPanelShowsTheRow("contract sold");
 
         const int deleted = w.CurrentContractId();
         answers_ = {true};
         w.DeleteContractAct->trigger();
-        ASSERT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_ID = ") + QString::number(deleted)),
-                  0);
+        ASSERT_EQ(
+            Count(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_ID = ") + QString::number(deleted)), 0);
         ExpectPanelShowsTheRow("contract deleted");
 
         // A book window that stores a row (which closes every list) and is closed.
@@ -286,9 +287,9 @@ protected:
         ExpectPanelShowsTheRow("book window closed");
         onShow_ = {};
         EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(std::none_of(boxTexts_.begin(), boxTexts_.end(),
-                                 [](const QString& t) { return t.startsWith(QStringLiteral("error")); }))
-            << boxTexts_.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(std::none_of(boxTexts_.begin(), boxTexts_.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("error"));
+        })) << boxTexts_.join(QLatin1Char('\n')).toStdString();
     }
     void SelectContract(int id) { ASSERT_TRUE(w_->ContractsDS()->Locate(QStringLiteral("CONTRACT_ID"), id)); }
     int Count(const QString& sql) { return db_->Db().Scalar(sql).toInt(); }
@@ -440,9 +441,9 @@ TEST_F(WindowCommandsTest, CancelledConfirmationsChangeAndRefreshNothing)
     w.DeleteToSaleAct->trigger();
 
     // The texts name the contract by its number, not by its id.
-    EXPECT_EQ(boxTexts_, (QStringList{QStringLiteral("ask: Удалить договор №А-100?"),
-                                      QStringLiteral("ask: Удалить операцию?"),
-                                      QStringLiteral("ask: Договор №А-100 будет снят с реализации")}));
+    EXPECT_EQ(boxTexts_,
+              (QStringList{QStringLiteral("ask: Удалить договор №А-100?"), QStringLiteral("ask: Удалить операцию?"),
+                           QStringLiteral("ask: Договор №А-100 будет снят с реализации")}));
     EXPECT_TRUE(shown_.isEmpty());
     EXPECT_EQ(refreshed.Total(), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from CONTRACTS")), 2);

@@ -91,10 +91,11 @@ protected:
         d.Exec(QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, "
                               "CONTRACT_NUM) values (990001, ?, ?, ?, 0, 'ПЕРЕПЛ-1')"),
                {client, agent, Today.addDays(-10)});
-        d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, SUBJECT_PRICE, "
-                              "DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (990001, 100000, 1000, 100, 200000, "
-                              "'Кольцо', 0, ?)"),
-               {place});
+        d.Exec(
+            QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, SUBJECT_PRICE, "
+                           "DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) values (990001, 100000, 1000, 100, 200000, "
+                           "'Кольцо', 0, ?)"),
+            {place});
         d.Exec(QStringLiteral("insert into OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, OP_PERC_SUM, "
                               "OP_DATE) values (0, ?, 990001, ?, 150000, 0, ?)"),
                {agent, client, Today.addDays(-10)});
@@ -151,7 +152,8 @@ TEST_F(WindowTest, AfterLoginOnlyOpenContractsAreListed)
     ASSERT_EQ(ds, Contracts().DataSet());
     ASSERT_GT(ds->RecordCount(), 0);
     const int all = db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS")).toInt();
-    const int open = db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_STATE = 0")).toInt();
+    const int open =
+        db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS where CONTRACT_STATE = 0")).toInt();
     ASSERT_LT(open, all);
     EXPECT_EQ(ds->RecordCount(), open);
     const QString openName =
@@ -196,7 +198,8 @@ TEST_F(WindowTest, InDebtorModeTextFiltersChangeTheContractList)
     EXPECT_EQ(Window().ContractsDS(), &Debitors());
     EXPECT_EQ(Debitors().RecordCount(), debtors);
     for (int r = 0; r < Contracts().DataSet()->RecordCount(); ++r)
-        EXPECT_TRUE(Contracts().DataSet()->TextAt(r, QStringLiteral("CLIENT_NAME")).toUpper().startsWith(QStringLiteral("ИВ")));
+        EXPECT_TRUE(
+            Contracts().DataSet()->TextAt(r, QStringLiteral("CLIENT_NAME")).toUpper().startsWith(QStringLiteral("ИВ")));
 }
 
 TEST_F(WindowTest, DateFilterCountsOnlyAWholeDate)
@@ -228,7 +231,8 @@ TEST_F(WindowTest, FilterOffThenTypingANumberAppliesTheWholePanel)
 
     Type(w.Filter->NumFilterEdit, QStringLiteral("П"));
     EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_NUM")));
-    EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_STATE"))) << Contracts().FilterPart.toStdString();
+    EXPECT_TRUE(Contracts().FilterPart.contains(QStringLiteral("CONTRACT_STATE")))
+        << Contracts().FilterPart.toStdString();
 }
 
 TEST_F(WindowTest, FixAndFreeColumns)
@@ -433,7 +437,8 @@ TEST_F(WindowTest, AboutBoxShowsTheContactOfTheSettings)
     const QString path = QDir(dir.path()).filePath(QStringLiteral("db.ini"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[VER]\nACTIVE=1\n[ABOUT]\nAUTHOR=Иванов И.И.\nMAIL=lombard@example.ru; it@example.ru\n").toUtf8());
+    f.write(QStringLiteral("[VER]\nACTIVE=1\n[ABOUT]\nAUTHOR=Иванов И.И.\nMAIL=lombard@example.ru; it@example.ru\n")
+                .toUtf8());
     f.close();
     const ui::TAboutContact c = ui::TAboutContact::Read(path);
     EXPECT_EQ(c.Author, QStringLiteral("Иванов И.И."));
@@ -441,7 +446,8 @@ TEST_F(WindowTest, AboutBoxShowsTheContactOfTheSettings)
     ui::TAboutForm about(c);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("AuthorLabel"))->text(), c.Author);
-    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("MailLink2"))->text().contains(QStringLiteral("it@example.ru")));
+    EXPECT_TRUE(
+        about.findChild<QLabel*>(QStringLiteral("MailLink2"))->text().contains(QStringLiteral("it@example.ru")));
 
     ui::TAboutForm unset(ui::TAboutContact::Read(QDir(dir.path()).filePath(QStringLiteral("none.ini"))));
     const QString mail = unset.findChild<QLabel*>(QStringLiteral("MailLink1"))->text();
@@ -554,7 +560,8 @@ TEST_F(WindowTest, ClosedContractEditIsRefusedForAgents)
     ASSERT_GT(w.ContractsDS()->RecordCount(), 0);
     w.EditOpAct->trigger();
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0], QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\""));
+    EXPECT_EQ(warnings[0],
+              QStringLiteral("Редактирование закрытых договоров запрещено\nдля пользователей группы \"Админ\""));
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
@@ -634,8 +641,11 @@ TEST_F(WindowTest, BookSearchFiltersAfterEveryKeystroke)
     Type(form.FieldValueEdit, first.mid(1, 2));
     EXPECT_LE(clients.DataSet()->RecordCount(), one);
     for (int r = 0; r < clients.DataSet()->RecordCount(); ++r)
-        EXPECT_TRUE(clients.DataSet()->ValueAt(r, QStringLiteral("CLIENT_NAME")).toString().toUpper().startsWith(
-            first.left(3).toUpper()));
+        EXPECT_TRUE(clients.DataSet()
+                        ->ValueAt(r, QStringLiteral("CLIENT_NAME"))
+                        .toString()
+                        .toUpper()
+                        .startsWith(first.left(3).toUpper()));
     form.FieldsCombo->setCurrentIndex(0); // "Нет"
     EXPECT_EQ(clients.DataSet()->RecordCount(), all);
     form.CloseBtn->click();
@@ -684,8 +694,13 @@ TEST_F(WindowTest, BookAsksBeforeDeletingAndItsHintsSayWhatTheKeysDo)
     const QStringList view = form.Hints();
     EXPECT_TRUE(view.contains(QStringLiteral("Enter, двойной щелчок: выбрать"))) << view.join('|').toStdString();
     for (const QString& h : editor + view)
-        EXPECT_FALSE(QString(h).remove(QStringLiteral("Ctrl")).remove(QStringLiteral("Enter")).remove(QStringLiteral("Del"))
-                         .remove(QStringLiteral("Esc")).remove(QStringLiteral("Ins")).contains(latinWord))
+        EXPECT_FALSE(QString(h)
+                         .remove(QStringLiteral("Ctrl"))
+                         .remove(QStringLiteral("Enter"))
+                         .remove(QStringLiteral("Del"))
+                         .remove(QStringLiteral("Esc"))
+                         .remove(QStringLiteral("Ins"))
+                         .contains(latinWord))
             << h.toStdString();
     form.CloseBtn->click();
 }
@@ -703,11 +718,11 @@ TEST_F(WindowTest, BookCaptionsFitTheMinimumWidth)
     ASSERT_EQ(form.width(), 444);
     int checked = 0;
     for (QWidget* c : form.findChildren<QWidget*>()) {
-        if (!c->isVisible() || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) ||
-                                 qobject_cast<QComboBox*>(c)))
+        if (!c->isVisible() ||
+            !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c)))
             continue;
-        EXPECT_GE(c->width(), c->sizeHint().width()) << c->metaObject()->className() << " "
-                                                     << c->property("text").toString().toStdString();
+        EXPECT_GE(c->width(), c->sizeHint().width())
+            << c->metaObject()->className() << " " << c->property("text").toString().toStdString();
         ++checked;
     }
     EXPECT_GE(checked, 10);

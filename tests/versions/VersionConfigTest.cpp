@@ -26,7 +26,8 @@ protected:
     {
         t_ = TTestDatabase::Embedded(QStringLiteral("versions"));
         TDatabase& db = t_->Db();
-        db.Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (0, 'A', 'A', 1)"));
+        db.Exec(
+            QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (0, 'A', 'A', 1)"));
         db.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (0, 'C', 'X')"));
         db.Exec(QStringLiteral("insert into PLACES (PLACE_NAME) values ('P')"));
     }

@@ -45,12 +45,18 @@ struct TArgs
 
 // Options that take a value; every other option is a flag.
 const QStringList kValueOptions = {
-    QStringLiteral("--password-file"),       QStringLiteral("--user"),
-    QStringLiteral("--master-login"),        QStringLiteral("--master-name"),
-    QStringLiteral("--master-password-file"), QStringLiteral("--login"),
-    QStringLiteral("--name"),                QStringLiteral("--group"),
-    QStringLiteral("--agent-password-file"), QStringLiteral("--contracts"),
-    QStringLiteral("--end-date"),            QStringLiteral("--sql-dir"),
+    QStringLiteral("--password-file"),
+    QStringLiteral("--user"),
+    QStringLiteral("--master-login"),
+    QStringLiteral("--master-name"),
+    QStringLiteral("--master-password-file"),
+    QStringLiteral("--login"),
+    QStringLiteral("--name"),
+    QStringLiteral("--group"),
+    QStringLiteral("--agent-password-file"),
+    QStringLiteral("--contracts"),
+    QStringLiteral("--end-date"),
+    QStringLiteral("--sql-dir"),
     QStringLiteral("--source"),
 };
 
@@ -92,8 +98,8 @@ TArgs Parse(const QStringList& args, const QStringList& allowed)
 QString OnePath(const TArgs& a, const QString& command)
 {
     if (a.positional.size() != 1)
-        throw EUsage(QStringLiteral("Команде %1 нужен ровно один путь к базе данных (файл или сервер:путь)")
-                         .arg(command));
+        throw EUsage(
+            QStringLiteral("Команде %1 нужен ровно один путь к базе данных (файл или сервер:путь)").arg(command));
     const QString path = a.positional.first();
     if (path.trimmed().isEmpty())
         throw EUsage(QStringLiteral("Пустой путь к базе данных"));
@@ -229,19 +235,19 @@ int CreateDb(const QStringList& args, QTextStream& out, QTextStream& err)
     out << QStringLiteral("База данных создана: %1 (версия схемы %2)\n").arg(path).arg(schema.LatestVersion());
     if (server)
         out << QStringLiteral("Первый мастер: логин %1, роль MASTERROLE%2\n")
-                   .arg(master.login, existingUser ? QStringLiteral(" (существующий пользователь сервера)") : QString());
+                   .arg(master.login,
+                        existingUser ? QStringLiteral(" (существующий пользователь сервера)") : QString());
     else
         out << QStringLiteral("Первый мастер: логин %1, пароль %2 (локальная база паролей не проверяет)\n")
-                   .arg(master.login,
-                        a.options.contains(QStringLiteral("--master-login")) ? QStringLiteral("любой")
-                                                                             : kDefaultMasterPassword);
+                   .arg(master.login, a.options.contains(QStringLiteral("--master-login")) ? QStringLiteral("любой")
+                                                                                           : kDefaultMasterPassword);
     return kOk;
 }
 
 int AddAgent(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user"),
-                                 QStringLiteral("--login"), QStringLiteral("--name"), QStringLiteral("--group"),
+    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user"), QStringLiteral("--login"),
+                                 QStringLiteral("--name"), QStringLiteral("--group"),
                                  QStringLiteral("--agent-password-file")});
     const QString path = OnePath(a, QStringLiteral("add-agent"));
     const bool server = !TDatabase::IsLocalPath(path);
@@ -301,7 +307,9 @@ int SeedDemo(const QStringList& args, QTextStream& out, QTextStream& err)
                .arg(o.contracts)
                .arg(o.endDate.toString(QStringLiteral("dd.MM.yyyy")))
         << Qt::flush;
-    const TDemoSeedResult r = TDemoSeed::Run(db, o, [&](const QString& line) { out << "  " << line << "\n" << Qt::flush; });
+    const TDemoSeedResult r = TDemoSeed::Run(db, o, [&](const QString& line) {
+        out << "  " << line << "\n" << Qt::flush;
+    });
     out << QStringLiteral("Готово за %1 с: договоров %2 + %3 (со штрафом), операций %4 + %5, "
                           "закрыто %6, выставлено на реализацию %7, реализовано %8, клиентов %9\n")
                .arg(r.elapsedMs / 1000.0, 0, 'f', 1)
@@ -318,8 +326,8 @@ int SeedDemo(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int UpgradeDb(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user"),
-                                 QStringLiteral("--sql-dir")});
+    const TArgs a = Parse(args,
+                          {QStringLiteral("--password-file"), QStringLiteral("--user"), QStringLiteral("--sql-dir")});
     const QString path = OnePath(a, QStringLiteral("upgrade-db"));
     const TSchema schema = SchemaOf(a);
     schema.Scripts();
@@ -335,7 +343,6 @@ int UpgradeDb(const QStringList& args, QTextStream& out, QTextStream& err)
                .arg(applied);
     return kOk;
 }
-
 
 QString Megabytes(qint64 bytes)
 {
@@ -382,7 +389,9 @@ int Backup(const QStringList& args, QTextStream& out, QTextStream& err)
     timer.start();
     TBackup::Backup(p[0], p[1], admin, TerminalProgress(out));
     if (TBackupJob::IsServerFile(p[1]))
-        out << QStringLiteral("Копия сделана сервером за %1 с: %2\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(p[1]);
+        out << QStringLiteral("Копия сделана сервером за %1 с: %2\n")
+                   .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                   .arg(p[1]);
     else
         out << QStringLiteral("Копия сделана за %1 с: %2 (%3)\n")
                    .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
@@ -400,14 +409,17 @@ int Restore(const QStringList& args, QTextStream& out, QTextStream& err)
     QElapsedTimer timer;
     timer.start();
     const TDbSnapshot s = TBackup::Restore(p[0], p[1], admin, TClock::Today(), TerminalProgress(out));
-    out << QStringLiteral("База восстановлена за %1 с и прочитана: %2\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(p[1]);
+    out << QStringLiteral("База восстановлена за %1 с и прочитана: %2\n")
+               .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+               .arg(p[1]);
     PrintSnapshot(s, out);
     return kOk;
 }
 
 int Verify(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const TArgs a = Parse(args, {QStringLiteral("--password-file"), QStringLiteral("--user"), QStringLiteral("--source")});
+    const TArgs a = Parse(args,
+                          {QStringLiteral("--password-file"), QStringLiteral("--user"), QStringLiteral("--source")});
     if (a.positional.size() != 1)
         throw EUsage(QStringLiteral("Команде verify нужен ровно один файл копии"));
     const QString file = a.positional.first();
@@ -433,7 +445,8 @@ int Verify(const QStringList& args, QTextStream& out, QTextStream& err)
             out << QStringLiteral("Копия совпадает с записью при её создании: строки всех таблиц и долги на %1\n")
                        .arg(r.record.date.toString(QStringLiteral("dd.MM.yyyy")));
         if (r.compared)
-            out << QStringLiteral("Копия совпадает с базой %1: строки всех таблиц и долги всех договоров\n").arg(source);
+            out << QStringLiteral("Копия совпадает с базой %1: строки всех таблиц и долги всех договоров\n")
+                       .arg(source);
         return kOk;
     }
     err << (r.compared ? QStringLiteral("Ошибка: копия не совпадает с базой %1:\n").arg(source)
@@ -447,61 +460,60 @@ int Verify(const QStringList& args, QTextStream& out, QTextStream& err)
 
 QString HelpText()
 {
-    return QStringLiteral(
-        "zalogar2-admin — администрирование базы данных Залогара\n"
-        "\n"
-        "Использование:\n"
-        "  zalogar2-admin create-db ПУТЬ [--master-login ЛОГИН] [--master-name ФИО]\n"
-        "                 [--password-file ФАЙЛ] [--master-password-file ФАЙЛ] [--user АДМИН]\n"
-        "                 [--existing-user] [--sql-dir ПАПКА]\n"
-        "      Создаёт базу данных со схемой и первым мастером.\n"
-        "      ПУТЬ — локальный файл (встроенный сервер, пароли не проверяются) или\n"
-        "      сервер:путь (например localhost:/var/lib/firebird/3.0/data/zalogar.fdb).\n"
-        "      Для локального файла ничего не спрашивается: мастер MASTER, пароль master.\n"
-        "      На сервере создаётся и пользователь сервера мастера с ролью MASTERROLE;\n"
-        "      --existing-user — пользователь сервера уже есть, ему только выдаются роли.\n"
-        "\n"
-        "  zalogar2-admin add-agent ПУТЬ --login ЛОГИН --name ФИО [--group 0|1]\n"
-        "                 [--password-file ФАЙЛ] [--agent-password-file ФАЙЛ] [--user АДМИН]\n"
-        "      Добавляет агента (группа 0) или мастера (группа 1): строку AGENTS, роли и,\n"
-        "      на сервере, пользователя сервера.\n"
-        "\n"
-        "  zalogar2-admin seed-demo ПУТЬ --contracts N [--end-date ГГГГ-ММ-ДД]\n"
-        "                 [--password-file ФАЙЛ] [--user АДМИН]\n"
-        "      Заполняет пустую базу демонстрационными данными обоих вариантов\n"
-        "      (N договоров за пять лет до указанной даты, по умолчанию до сегодня).\n"
-        "\n"
-        "  zalogar2-admin upgrade-db ПУТЬ [--password-file ФАЙЛ] [--user АДМИН] [--sql-dir ПАПКА]\n"
-        "      Применяет к базе новые сценарии схемы.\n"
-        "\n"
-        "  zalogar2-admin backup ПУТЬ ФАЙЛ [--password-file ФАЙЛ] [--user АДМИН]\n"
-        "      Резервная копия базы в формате gbak, сжатая gzip (обычно ФАЙЛ.fbk.gz).\n"
-        "      Пока копия не готова, она пишется в ФАЙЛ.part; рядом ложится ФАЙЛ.txt —\n"
-        "      запись о том, что было в базе (строки таблиц, долги на сегодня).\n"
-        "      ФАЙЛ вида сервер:путь (для базы на том же сервере) — копию делает сам\n"
-        "      сервер в свою папку, без сжатия (ФАЙЛ.fbk); иначе копия базы на сервере\n"
-        "      идёт по сети и ложится на этот компьютер.\n"
-        "\n"
-        "  zalogar2-admin restore ФАЙЛ ПУТЬ [--password-file ФАЙЛ] [--user АДМИН]\n"
-        "      Восстанавливает копию в новую базу (существующая не перезаписывается),\n"
-        "      затем открывает её и считает строки таблиц и долги договоров.\n"
-        "      ФАЙЛ вида сервер:путь — копия на сервере, её восстанавливает сам сервер.\n"
-        "\n"
-        "  zalogar2-admin verify ФАЙЛ [--source ПУТЬ] [--password-file ФАЙЛ] [--user АДМИН]\n"
-        "      Восстанавливает копию во временный файл и читает её; сравнивает строки\n"
-        "      каждой таблицы и долги всех договоров обоих вариантов с записью о копии\n"
-        "      (ФАЙЛ.txt: что было в базе, когда копия делалась), а с --source — и с\n"
-        "      базой на сегодня (код 1, если не совпадают).\n"
-        "\n") +
-           DebtsHelpText() + QStringLiteral(
-        "\n"
-        "Пароли берутся из файлов (первая строка) или, если файл не указан, со стандартного\n"
-        "ввода по строке в порядке: пароль администратора, затем пароль мастера или агента.\n"
-        "В командной строке пароли не передаются. Администратор по умолчанию SYSDBA.\n"
-        "Сценарии схемы: переменная ZALOGAR_SQL_DIR, иначе папка сборки, иначе sql/ рядом\n"
-        "с программой.\n"
-        "\n"
-        "Коды завершения: 0 — успех, 1 — ошибка выполнения, 2 — неверные параметры.\n");
+    return QStringLiteral("zalogar2-admin — администрирование базы данных Залогара\n"
+                          "\n"
+                          "Использование:\n"
+                          "  zalogar2-admin create-db ПУТЬ [--master-login ЛОГИН] [--master-name ФИО]\n"
+                          "                 [--password-file ФАЙЛ] [--master-password-file ФАЙЛ] [--user АДМИН]\n"
+                          "                 [--existing-user] [--sql-dir ПАПКА]\n"
+                          "      Создаёт базу данных со схемой и первым мастером.\n"
+                          "      ПУТЬ — локальный файл (встроенный сервер, пароли не проверяются) или\n"
+                          "      сервер:путь (например localhost:/var/lib/firebird/3.0/data/zalogar.fdb).\n"
+                          "      Для локального файла ничего не спрашивается: мастер MASTER, пароль master.\n"
+                          "      На сервере создаётся и пользователь сервера мастера с ролью MASTERROLE;\n"
+                          "      --existing-user — пользователь сервера уже есть, ему только выдаются роли.\n"
+                          "\n"
+                          "  zalogar2-admin add-agent ПУТЬ --login ЛОГИН --name ФИО [--group 0|1]\n"
+                          "                 [--password-file ФАЙЛ] [--agent-password-file ФАЙЛ] [--user АДМИН]\n"
+                          "      Добавляет агента (группа 0) или мастера (группа 1): строку AGENTS, роли и,\n"
+                          "      на сервере, пользователя сервера.\n"
+                          "\n"
+                          "  zalogar2-admin seed-demo ПУТЬ --contracts N [--end-date ГГГГ-ММ-ДД]\n"
+                          "                 [--password-file ФАЙЛ] [--user АДМИН]\n"
+                          "      Заполняет пустую базу демонстрационными данными обоих вариантов\n"
+                          "      (N договоров за пять лет до указанной даты, по умолчанию до сегодня).\n"
+                          "\n"
+                          "  zalogar2-admin upgrade-db ПУТЬ [--password-file ФАЙЛ] [--user АДМИН] [--sql-dir ПАПКА]\n"
+                          "      Применяет к базе новые сценарии схемы.\n"
+                          "\n"
+                          "  zalogar2-admin backup ПУТЬ ФАЙЛ [--password-file ФАЙЛ] [--user АДМИН]\n"
+                          "      Резервная копия базы в формате gbak, сжатая gzip (обычно ФАЙЛ.fbk.gz).\n"
+                          "      Пока копия не готова, она пишется в ФАЙЛ.part; рядом ложится ФАЙЛ.txt —\n"
+                          "      запись о том, что было в базе (строки таблиц, долги на сегодня).\n"
+                          "      ФАЙЛ вида сервер:путь (для базы на том же сервере) — копию делает сам\n"
+                          "      сервер в свою папку, без сжатия (ФАЙЛ.fbk); иначе копия базы на сервере\n"
+                          "      идёт по сети и ложится на этот компьютер.\n"
+                          "\n"
+                          "  zalogar2-admin restore ФАЙЛ ПУТЬ [--password-file ФАЙЛ] [--user АДМИН]\n"
+                          "      Восстанавливает копию в новую базу (существующая не перезаписывается),\n"
+                          "      затем открывает её и считает строки таблиц и долги договоров.\n"
+                          "      ФАЙЛ вида сервер:путь — копия на сервере, её восстанавливает сам сервер.\n"
+                          "\n"
+                          "  zalogar2-admin verify ФАЙЛ [--source ПУТЬ] [--password-file ФАЙЛ] [--user АДМИН]\n"
+                          "      Восстанавливает копию во временный файл и читает её; сравнивает строки\n"
+                          "      каждой таблицы и долги всех договоров обоих вариантов с записью о копии\n"
+                          "      (ФАЙЛ.txt: что было в базе, когда копия делалась), а с --source — и с\n"
+                          "      базой на сегодня (код 1, если не совпадают).\n"
+                          "\n") +
+           DebtsHelpText() +
+           QStringLiteral("\n"
+                          "Пароли берутся из файлов (первая строка) или, если файл не указан, со стандартного\n"
+                          "ввода по строке в порядке: пароль администратора, затем пароль мастера или агента.\n"
+                          "В командной строке пароли не передаются. Администратор по умолчанию SYSDBA.\n"
+                          "Сценарии схемы: переменная ZALOGAR_SQL_DIR, иначе папка сборки, иначе sql/ рядом\n"
+                          "с программой.\n"
+                          "\n"
+                          "Коды завершения: 0 — успех, 1 — ошибка выполнения, 2 — неверные параметры.\n");
 }
 
 int Run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -539,8 +551,7 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return RunDebts(rest, out, err);
         throw EUsage(QStringLiteral("Неизвестная команда \"%1\"").arg(command));
     } catch (const EUsage& e) {
-        err << QStringLiteral("Ошибка: ") << e.Message() << "\n"
-            << QStringLiteral("Справка: zalogar2-admin --help\n");
+        err << QStringLiteral("Ошибка: ") << e.Message() << "\n" << QStringLiteral("Справка: zalogar2-admin --help\n");
         return kUsage;
     } catch (const Exception& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n";

@@ -67,7 +67,8 @@ public:
             TDatabase db;
             TSchema::ConnectAdmin(db, path_, admin_);
             const std::unique_ptr<TContracts> list = MakeList(db, penalty_);
-            QSqlQuery q = db.Exec(QStringLiteral("select min(CONTRACT_ID), max(CONTRACT_ID) from ") + list->ContractsTable());
+            QSqlQuery q = db.Exec(QStringLiteral("select min(CONTRACT_ID), max(CONTRACT_ID) from ") +
+                                  list->ContractsTable());
             if (q.next() && !q.value(0).isNull()) {
                 first_ = q.value(0).toLongLong();
                 last_ = q.value(1).toLongLong();
@@ -131,16 +132,17 @@ private:
                 const qint64 lo = first_ + range * kRange;
                 const QVariantList binds{lo, lo + kRange - 1};
                 QString text;
-                list->ForEachContract(inRange, binds, inRange, binds, date_,
-                                      [&](int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops) {
-                                          const TwoSums debt = list->Calculate(
-                                              id, [&] { return calculator.GetDebt(terms, ops, day, nullptr); });
-                                          text += QString::number(id) + tab + QString::number(debt.Base()) + tab +
-                                                  QString::number(debt.Perc());
-                                          if (penalty_)
-                                              text += tab + QString::number(debt.Penalty());
-                                          text += QLatin1Char('\n');
-                                      });
+                list->ForEachContract(
+                    inRange, binds, inRange, binds, date_,
+                    [&](int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops) {
+                        const TwoSums debt = list->Calculate(
+                            id, [&] { return calculator.GetDebt(terms, ops, day, nullptr); });
+                        text += QString::number(id) + tab + QString::number(debt.Base()) + tab +
+                                QString::number(debt.Perc());
+                        if (penalty_)
+                            text += tab + QString::number(debt.Penalty());
+                        text += QLatin1Char('\n');
+                    });
                 {
                     std::lock_guard lock(mutex_);
                     done_[range] = std::move(text);
@@ -179,12 +181,11 @@ private:
 
 QString DebtsHelpText()
 {
-    return QStringLiteral(
-        "  zalogar2-admin debts ПУТЬ --date ДД.ММ.ГГГГ [--variant 1|2] [--user АДМИН]\n"
-        "                 [--password-file ФАЙЛ]\n"
-        "      Долги всех договоров варианта на конец дня: CONTRACT_ID, основной долг,\n"
-        "      долг по процентам (и по штрафу во втором варианте) в сотых, через табуляцию,\n"
-        "      по возрастанию CONTRACT_ID.\n");
+    return QStringLiteral("  zalogar2-admin debts ПУТЬ --date ДД.ММ.ГГГГ [--variant 1|2] [--user АДМИН]\n"
+                          "                 [--password-file ФАЙЛ]\n"
+                          "      Долги всех договоров варианта на конец дня: CONTRACT_ID, основной долг,\n"
+                          "      долг по процентам (и по штрафу во втором варианте) в сотых, через табуляцию,\n"
+                          "      по возрастанию CONTRACT_ID.\n");
 }
 
 int RunDebts(const QStringList& args, QTextStream& out, QTextStream& err)

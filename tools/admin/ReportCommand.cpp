@@ -101,15 +101,13 @@ struct TReportArgs
 
 TReportArgs Parse(const QStringList& args)
 {
-    static const QStringList valued = {QStringLiteral("--contract"), QStringLiteral("--from"),
-                                       QStringLiteral("--to"),       QStringLiteral("--variant"),
-                                       QStringLiteral("--pdf"),      QStringLiteral("--user"),
-                                       QStringLiteral("--password-file"), QStringLiteral("--agent"),
-                                       QStringLiteral("--table"),    QStringLiteral("--types"),
-                                       QStringLiteral("--op")};
-    static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off"),
-                                      QStringLiteral("--short"), QStringLiteral("--a4"),
-                                      QStringLiteral("--a5")};
+    static const QStringList valued = {
+        QStringLiteral("--contract"),      QStringLiteral("--from"),  QStringLiteral("--to"),
+        QStringLiteral("--variant"),       QStringLiteral("--pdf"),   QStringLiteral("--user"),
+        QStringLiteral("--password-file"), QStringLiteral("--agent"), QStringLiteral("--table"),
+        QStringLiteral("--types"),         QStringLiteral("--op")};
+    static const QStringList flags = {QStringLiteral("--ops-only"), QStringLiteral("--off"), QStringLiteral("--short"),
+                                      QStringLiteral("--a4"), QStringLiteral("--a5")};
     TReportArgs a;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
@@ -243,7 +241,10 @@ int PercRep(const TReportArgs& a, QTextStream& out)
         *list, id, from, to, a.options.contains(QStringLiteral("--ops-only")), TClock::Today(),
         QStringLiteral("Не удалось прочитать информацию из базы данных ") + Z_INFO("ReportCommand"));
     report::TReportRenderer::SavePdf(rep, pdf);
-    out << QStringLiteral("Отчет percRep по договору %1 (%2 стр.) записан в %3\n").arg(id).arg(rep.pages.size()).arg(pdf);
+    out << QStringLiteral("Отчет percRep по договору %1 (%2 стр.) записан в %3\n")
+               .arg(id)
+               .arg(rep.pages.size())
+               .arg(pdf);
     return kOk;
 }
 
@@ -291,8 +292,8 @@ report::TTicketPaper Paper(const TReportArgs& a, const TPawnshopDetails& details
 int Ticket(const TReportArgs& a, QTextStream& out)
 {
     Allow(a,
-          {QStringLiteral("--contract"), QStringLiteral("--variant"), QStringLiteral("--a4"), QStringLiteral("--a5"), QStringLiteral("--pdf"),
-           QStringLiteral("--user"), QStringLiteral("--password-file")},
+          {QStringLiteral("--contract"), QStringLiteral("--variant"), QStringLiteral("--a4"), QStringLiteral("--a5"),
+           QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
           QStringLiteral("ticket"));
     const int id = ContractArg(a);
     const bool second = SecondVariant(a);
@@ -310,14 +311,16 @@ int Ticket(const TReportArgs& a, QTextStream& out)
 int Receipt(const TReportArgs& a, QTextStream& out)
 {
     Allow(a,
-          {QStringLiteral("--contract"), QStringLiteral("--op"), QStringLiteral("--variant"), QStringLiteral("--a4"), QStringLiteral("--a5"),
-           QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+          {QStringLiteral("--contract"), QStringLiteral("--op"), QStringLiteral("--variant"), QStringLiteral("--a4"),
+           QStringLiteral("--a5"), QStringLiteral("--pdf"), QStringLiteral("--user"),
+           QStringLiteral("--password-file")},
           QStringLiteral("receipt"));
     const int id = ContractArg(a);
     bool ok = false;
     const int opId = Required(a, QStringLiteral("--op")).toInt(&ok);
     if (!ok)
-        throw EReportUsage(QStringLiteral("--op: номер OP_ID, а не \"%1\"").arg(a.options.value(QStringLiteral("--op"))));
+        throw EReportUsage(
+            QStringLiteral("--op: номер OP_ID, а не \"%1\"").arg(a.options.value(QStringLiteral("--op"))));
     const bool second = SecondVariant(a);
     const QString pdf = Required(a, QStringLiteral("--pdf"));
     TDatabase db;
@@ -332,7 +335,9 @@ int Receipt(const TReportArgs& a, QTextStream& out)
 
 int Calls(const TReportArgs& a, QTextStream& out)
 {
-    Allow(a, {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+    Allow(a,
+          {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"),
+           QStringLiteral("--password-file")},
           QStringLiteral("calls"));
     const bool second = SecondVariant(a);
     const QString pdf = Required(a, QStringLiteral("--pdf"));
@@ -356,7 +361,11 @@ int Calls(const TReportArgs& a, QTextStream& out)
 void WritePdf(const report::TPreparedReport& rep, const QString& name, int rows, const QString& pdf, QTextStream& out)
 {
     report::TReportRenderer::SavePdf(rep, pdf);
-    out << QStringLiteral("Отчет %1 (%2 стр., строк: %3) записан в %4\n").arg(name).arg(rep.pages.size()).arg(rows).arg(pdf);
+    out << QStringLiteral("Отчет %1 (%2 стр., строк: %3) записан в %4\n")
+               .arg(name)
+               .arg(rep.pages.size())
+               .arg(rows)
+               .arg(pdf);
 }
 
 int PeriodList(const QString& name, const TReportArgs& a, QTextStream& out)
@@ -423,7 +432,9 @@ int PeriodPerc(const TReportArgs& a, QTextStream& out, bool detailed)
 
 int Storage(const TReportArgs& a, QTextStream& out)
 {
-    Allow(a, {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"), QStringLiteral("--password-file")},
+    Allow(a,
+          {QStringLiteral("--variant"), QStringLiteral("--pdf"), QStringLiteral("--user"),
+           QStringLiteral("--password-file")},
           QStringLiteral("storage"));
     const bool second = SecondVariant(a);
     const QString pdf = Required(a, QStringLiteral("--pdf"));
@@ -535,9 +546,10 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
             return Receipt(a, out);
         if (name == QLatin1String("calls"))
             return Calls(a, out);
-        throw EReportUsage(QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
-                                          "closed, saled, storage, log, periodPerc, periodPercDet, general, ticket, receipt, calls)")
-                               .arg(name));
+        throw EReportUsage(
+            QStringLiteral("Неизвестный отчет \"%1\" (есть: percRep, debitorsRep, opened, contractsSums, "
+                           "closed, saled, storage, log, periodPerc, periodPercDet, general, ticket, receipt, calls)")
+                .arg(name));
     } catch (const EReportUsage& e) {
         err << QStringLiteral("Ошибка: ") << e.Message() << "\n"
             << QStringLiteral("Справка: zalogar2-admin report --help\n");

@@ -7,14 +7,16 @@ namespace zalogar::calc {
 
 namespace {
 
-constexpr std::string_view kOnesMasc[] = {"", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"};
-constexpr std::string_view kOnesFem[] = {"", "одна", "две", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"};
-constexpr std::string_view kTeens[] = {"десять", "одиннадцать", "двенадцать", "тринадцать", "четырнадцать",
+constexpr std::string_view kOnesMasc[] = {"",     "один",  "два",  "три",    "четыре",
+                                          "пять", "шесть", "семь", "восемь", "девять"};
+constexpr std::string_view kOnesFem[] = {"",     "одна",  "две",  "три",    "четыре",
+                                         "пять", "шесть", "семь", "восемь", "девять"};
+constexpr std::string_view kTeens[] = {"десять",     "одиннадцать", "двенадцать", "тринадцать",   "четырнадцать",
                                        "пятнадцать", "шестнадцать", "семнадцать", "восемнадцать", "девятнадцать"};
-constexpr std::string_view kTens[] = {"", "", "двадцать", "тридцать", "сорок", "пятьдесят", "шестьдесят",
-                                      "семьдесят", "восемьдесят", "девяносто"};
-constexpr std::string_view kHundreds[] = {"", "сто", "двести", "триста", "четыреста", "пятьсот", "шестьсот",
-                                          "семьсот", "восемьсот", "девятьсот"};
+constexpr std::string_view kTens[] = {"",          "",           "двадцать",  "тридцать",    "сорок",
+                                      "пятьдесят", "шестьдесят", "семьдесят", "восемьдесят", "девяносто"};
+constexpr std::string_view kHundreds[] = {"",        "сто",      "двести",  "триста",    "четыреста",
+                                          "пятьсот", "шестьсот", "семьсот", "восемьсот", "девятьсот"};
 
 struct Scale
 {
@@ -68,7 +70,7 @@ void Capitalise(std::string& s)
         return;
     const auto b0 = static_cast<unsigned char>(s[0]);
     const auto b1 = static_cast<unsigned char>(s[1]);
-    if (b0 == 0xD0 && b1 >= 0xB0 && b1 <= 0xBF) {        // а..п
+    if (b0 == 0xD0 && b1 >= 0xB0 && b1 <= 0xBF) { // а..п
         s[1] = static_cast<char>(b1 - 0x20);
     } else if (b0 == 0xD1 && b1 >= 0x80 && b1 <= 0x8F) { // р..я
         s[0] = static_cast<char>(0xD0);

@@ -23,8 +23,7 @@ ReplayOps::ReplayOps(const ContractTerms& terms, std::span<const Operation> ops,
     if (std::is_sorted(ops.begin(), ops.end(), OpLess)) {
         auto lo = std::lower_bound(ops.begin(), ops.end(), first,
                                    [](const Operation& op, Day day) { return op.opDate < day; });
-        auto hi = std::upper_bound(lo, ops.end(), to,
-                                   [](Day day, const Operation& op) { return day < op.opDate; });
+        auto hi = std::upper_bound(lo, ops.end(), to, [](Day day, const Operation& op) { return day < op.opDate; });
         view_ = std::span<const Operation>(lo, hi);
         return;
     }

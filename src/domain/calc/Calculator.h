@@ -82,19 +82,19 @@ class Calculator
 public:
     virtual ~Calculator() = default;
 
-    virtual OpItemMap CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
-                                  Day from, Day to, bool boundariesOnly) const = 0;
+    virtual OpItemMap CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to,
+                                  bool boundariesOnly) const = 0;
     virtual TwoSums GetDebt(const ContractTerms& terms, std::span<const Operation> ops, Day date,
                             OpDebtMap* opDebts = nullptr) const = 0;
-    virtual TwoSums CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops,
-                                     Day date, int rate1, int rate2) const = 0;
+    virtual TwoSums CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops, Day date, int rate1,
+                                     int rate2) const = 0;
     virtual Day DebtorCutoff(Day today) const = 0;
     virtual bool OwesEnough(const ContractTerms& terms, const TwoSums& debt) const = 0;
 
     TwoSums GetDebtByDays(const ContractTerms& terms, std::span<const Operation> ops, Day date,
                           OpDebtMap* opDebts = nullptr) const;
-    TwoSums GetSaleDebt(const ContractTerms& terms, std::span<const Operation> ops, Day contractClose,
-                        int salePerc1, int salePerc2) const
+    TwoSums GetSaleDebt(const ContractTerms& terms, std::span<const Operation> ops, Day contractClose, int salePerc1,
+                        int salePerc2) const
     {
         return CalcSaleInterest(terms, ops, contractClose, salePerc1, salePerc2);
     }
@@ -104,14 +104,14 @@ public:
 class FirstVariantCalc : public Calculator
 {
 public:
-    OpItemMap CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
-                          Day from, Day to, bool boundariesOnly) const override;
+    OpItemMap CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to,
+                          bool boundariesOnly) const override;
     TwoSums GetDebt(const ContractTerms& terms, std::span<const Operation> ops, Day date,
                     OpDebtMap* opDebts = nullptr) const override;
     // Exact in integers: rate1 for the first 30 days from the last repayment (that day counted),
     // then rate2 on the base grown by those 30 days' interest; truncated toward zero.
-    TwoSums CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops,
-                             Day date, int rate1, int rate2) const override;
+    TwoSums CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops, Day date, int rate1,
+                             int rate2) const override;
     // today - 31 days.
     Day DebtorCutoff(Day today) const override;
     // Interest debt strictly above a tenth of a month's interest on the base grown by it, at the
@@ -122,13 +122,13 @@ public:
 class PenaltyVariantCalc : public Calculator
 {
 public:
-    OpItemMap CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
-                          Day from, Day to, bool boundariesOnly) const override;
+    OpItemMap CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to,
+                          bool boundariesOnly) const override;
     TwoSums GetDebt(const ContractTerms& terms, std::span<const Operation> ops, Day date,
                     OpDebtMap* opDebts = nullptr) const override;
     // The three debts at the end of the day of the sale; rate1 and rate2 are not used.
-    TwoSums CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops,
-                             Day date, int rate1, int rate2) const override;
+    TwoSums CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops, Day date, int rate1,
+                             int rate2) const override;
     // today - 30 days.
     Day DebtorCutoff(Day today) const override;
     // A penalty of at least one hundredth.

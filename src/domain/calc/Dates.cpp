@@ -22,8 +22,8 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d)
 
 Day DayFromYmd(int year, int month, int day)
 {
-    return static_cast<Day>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))
-                            - kUnixDayOfDayZero);
+    return static_cast<Day>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+                            kUnixDayOfDayZero);
 }
 
 Ymd YmdFromDay(Day dayNumber)

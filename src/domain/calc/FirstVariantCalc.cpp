@@ -64,7 +64,7 @@ public:
             B = SubMoney(B, L);
             I = SubMoney(I, P);
             if (I < 1)
-                N = d + 30;   // all interest paid: the 30-day cycle restarts from this day
+                N = d + 30; // all interest paid: the 30-day cycle restarts from this day
             A = A - P;
             M = A;
             n = 0;
@@ -130,8 +130,8 @@ private:
 
 } // namespace
 
-OpItemMap FirstVariantCalc::CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
-                                        Day from, Day to, bool boundariesOnly) const
+OpItemMap FirstVariantCalc::CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to,
+                                        bool boundariesOnly) const
 {
     return detail::ReplayRows<Replay>(terms, ops, from, to, boundariesOnly);
 }
@@ -164,8 +164,8 @@ TwoSums FirstVariantCalc::GetDebt(const ContractTerms& terms, std::span<const Op
     return TwoSums(state.B, state.I);
 }
 
-TwoSums FirstVariantCalc::CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops,
-                                           Day date, int rate1, int rate2) const
+TwoSums FirstVariantCalc::CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops, Day date,
+                                           int rate1, int rate2) const
 {
     const Money base = GetDebt(terms, ops, LastOpDate(terms, ops)).Base();
 

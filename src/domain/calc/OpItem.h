@@ -21,16 +21,16 @@ public:
     // The debts after the row, as a debt query answers them.
     virtual TwoSums Sums() const;
 
-    int Days = 0;              // days of interest counted in the current run; 0 in an operation row
+    int Days = 0; // days of interest counted in the current run; 0 in an operation row
     Day Date = 0;
-    int OpId = -1;             // the operation of an operation row, else -1
-    bool Boundary = false;     // a 30-day boundary (or the first row; the penalty switch in the second variant)
+    int OpId = -1;         // the operation of an operation row, else -1
+    bool Boundary = false; // a 30-day boundary (or the first row; the penalty switch in the second variant)
     Money BaseDebt = 0;
     Money PercDebt = 0;
-    Money Issued = 0;          // loan added by the operation
-    Money BasePaid = 0;        // loan repaid by the operation
-    Money PercPaid = 0;        // interest paid by the operation
-    Money InterestBase = 0;    // the amount interest accrues on after the row
+    Money Issued = 0;       // loan added by the operation
+    Money BasePaid = 0;     // loan repaid by the operation
+    Money PercPaid = 0;     // interest paid by the operation
+    Money InterestBase = 0; // the amount interest accrues on after the row
 
 protected:
     OpItemImp(const OpItemImp&) = default;
@@ -49,8 +49,8 @@ public:
     Money PenaltyPaid() const override { return PenaltyPaidValue; }
     TwoSums Sums() const override;
 
-    Money PenaltyDebtValue = 0;   // penalty owed after the row
-    Money PenaltyPaidValue = 0;   // OP_PENALTY_SUM of the row's operation
+    Money PenaltyDebtValue = 0; // penalty owed after the row
+    Money PenaltyPaidValue = 0; // OP_PENALTY_SUM of the row's operation
 };
 
 // A value owning its row object; copying clones it, assigning assigns it.

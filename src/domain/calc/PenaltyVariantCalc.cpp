@@ -147,8 +147,8 @@ long long FirstCounterReachingMonth(const Replay& s, long long lo, long long hi)
 
 } // namespace
 
-OpItemMap PenaltyVariantCalc::CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops,
-                                          Day from, Day to, bool boundariesOnly) const
+OpItemMap PenaltyVariantCalc::CalcOpItems(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to,
+                                          bool boundariesOnly) const
 {
     return detail::ReplayRows<Replay>(terms, ops, from, to, boundariesOnly);
 }
@@ -192,8 +192,8 @@ TwoSums PenaltyVariantCalc::GetDebt(const ContractTerms& terms, std::span<const 
     return TwoSums(state.B, state.I, state.F);
 }
 
-TwoSums PenaltyVariantCalc::CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops,
-                                             Day date, int, int) const
+TwoSums PenaltyVariantCalc::CalcSaleInterest(const ContractTerms& terms, std::span<const Operation> ops, Day date, int,
+                                             int) const
 {
     // A sale settles what the contract owes on its day: the loan, the interest and the penalty.
     return GetDebt(terms, ops, date);

@@ -32,7 +32,9 @@ template <class Replay>
 class RowSink
 {
 public:
-    RowSink(OpItemMap& rows, Day from, bool boundariesOnly) : rows_(rows), from_(from), boundariesOnly_(boundariesOnly) {}
+    RowSink(OpItemMap& rows, Day from, bool boundariesOnly) : rows_(rows), from_(from), boundariesOnly_(boundariesOnly)
+    {
+    }
 
     void First(Day d, const Replay& s) { Add(d, 1, true, nullptr, s); }
     void DayRow(Day d, long long n, bool boundary, const Replay& s)
@@ -73,8 +75,7 @@ private:
 
 // Every row from CONTRACT_DATE through `to`, day by day, the first row included.
 template <class Replay>
-OpItemMap ReplayRows(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to,
-                     bool boundariesOnly)
+OpItemMap ReplayRows(const ContractTerms& terms, std::span<const Operation> ops, Day from, Day to, bool boundariesOnly)
 {
     const ReplayOps replayOps(terms, ops, to);
     OpItemMap rows;

@@ -56,8 +56,7 @@ public:
     TwoSums() = default;
     explicit TwoSums(std::unique_ptr<TwoSumsImp> imp) : imp_(std::move(imp)) {}
     TwoSums(Money base, Money perc) : imp_(std::make_unique<TwoSumsImp>(base, perc)) {}
-    TwoSums(Money base, Money perc, Money penalty)
-        : imp_(std::make_unique<TwoSumsPenaltyImp>(base, perc, penalty)) {}
+    TwoSums(Money base, Money perc, Money penalty) : imp_(std::make_unique<TwoSumsPenaltyImp>(base, perc, penalty)) {}
 
     TwoSums(const TwoSums& other) : imp_(other.imp_ ? other.imp_->Clone() : nullptr) {}
     TwoSums(TwoSums&&) noexcept = default;

@@ -26,27 +26,33 @@ struct Ymd
 // Proleptic Gregorian calendar; no range checks beyond what the arithmetic needs.
 Day DayFromYmd(int year, int month, int day);
 Ymd YmdFromDay(Day day);
-inline constexpr Day DayFromJulianDay(long long julianDay) { return static_cast<Day>(julianDay - kJulianDayOfDayZero); }
-inline constexpr long long JulianDayFromDay(Day day) { return day + kJulianDayOfDayZero; }
+inline constexpr Day DayFromJulianDay(long long julianDay)
+{
+    return static_cast<Day>(julianDay - kJulianDayOfDayZero);
+}
+inline constexpr long long JulianDayFromDay(Day day)
+{
+    return day + kJulianDayOfDayZero;
+}
 
 // The terms of one contract as stored with its deposit.
 struct ContractTerms
 {
-    Day contractDate = 0;   // CONTRACT_DATE
-    Money depositSum = 0;   // DEPOSIT_SUM, the loan
-    int depositPerc = 0;    // DEPOSIT_PERC, hundredths of a percent a month
-    int penaltyPerc = 0;    // PENALTY_PERC, hundredths of a percent of the loan a day (second variant)
+    Day contractDate = 0; // CONTRACT_DATE
+    Money depositSum = 0; // DEPOSIT_SUM, the loan
+    int depositPerc = 0;  // DEPOSIT_PERC, hundredths of a percent a month
+    int penaltyPerc = 0;  // PENALTY_PERC, hundredths of a percent of the loan a day (second variant)
     friend bool operator==(const ContractTerms&, const ContractTerms&) = default;
 };
 
 // One booking against a contract. A negative opSum is an increase of the loan.
 struct Operation
 {
-    int opId = 0;             // OP_ID
-    Day opDate = 0;           // OP_DATE
-    Money opSum = 0;          // OP_SUM
-    Money opPercSum = 0;      // OP_PERC_SUM
-    Money opPenaltySum = 0;   // OP_PENALTY_SUM (second variant; 0 in the first)
+    int opId = 0;           // OP_ID
+    Day opDate = 0;         // OP_DATE
+    Money opSum = 0;        // OP_SUM
+    Money opPercSum = 0;    // OP_PERC_SUM
+    Money opPenaltySum = 0; // OP_PENALTY_SUM (second variant; 0 in the first)
     friend bool operator==(const Operation&, const Operation&) = default;
 };
 

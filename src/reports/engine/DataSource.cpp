@@ -12,7 +12,7 @@ void TQueryDataSource::MasterMoved()
         if (v.isValid())
             SetParam(p, v);
         else if (masterFields.contains(p, Qt::CaseInsensitive))
-            SetParam(p, QVariant());  // an empty key runs as NULL, never with the previous row's value
+            SetParam(p, QVariant()); // an empty key runs as NULL, never with the previous row's value
     }
     Close();
     Open();

@@ -90,7 +90,10 @@ public:
             OnPrior();
     }
     bool Eof() const override { return OnEof ? OnEof() : true; }
-    QVariant FieldValue(const QString& name) const override { return OnGetFieldValue ? OnGetFieldValue(name) : QVariant(); }
+    QVariant FieldValue(const QString& name) const override
+    {
+        return OnGetFieldValue ? OnGetFieldValue(name) : QVariant();
+    }
     QStringList FieldNames() const override
     {
         QStringList l;
@@ -106,7 +109,10 @@ class TListDataSource : public TDataSource
 {
 public:
     TListDataSource() = default;
-    TListDataSource(QStringList fields, std::vector<QVariantList> rows) : fields_(std::move(fields)), rows_(std::move(rows)) {}
+    TListDataSource(QStringList fields, std::vector<QVariantList> rows)
+        : fields_(std::move(fields)), rows_(std::move(rows))
+    {
+    }
 
     void SetRows(QStringList fields, std::vector<QVariantList> rows);
     bool IsActive() const override { return active_; }

@@ -13,8 +13,8 @@ struct TTerm
 {
     enum class Kind { Field, Name, Number };
     Kind kind = Kind::Name;
-    QString source;  // Field only
-    QString name;    // field or aggregate/variable name
+    QString source; // Field only
+    QString name;   // field or aggregate/variable name
     double number = 0;
 };
 
@@ -22,12 +22,12 @@ struct TTerm
 struct TExpr
 {
     std::vector<TTerm> terms;
-    bool money = false;  // ":<r>" prefix: exactly two decimals
+    bool money = false; // ":<r>" prefix: exactly two decimals
 };
 
 struct TTextPart
 {
-    QString literal;  // printed as it stands when isExpr is false
+    QString literal; // printed as it stands when isExpr is false
     bool isExpr = false;
     TExpr expr;
 };
@@ -36,7 +36,7 @@ struct TTextPart
 struct TTextTemplate
 {
     std::vector<TTextPart> parts;
-    QString source;  // the text as written, for messages
+    QString source; // the text as written, for messages
 };
 
 struct TCondition
@@ -54,9 +54,9 @@ public:
     QString message;
 };
 
-TExpr ParseExpr(const QString& text);               // "a.B + C", optionally ":<r>..."
+TExpr ParseExpr(const QString& text); // "a.B + C", optionally ":<r>..."
 TTextTemplate ParseTextTemplate(const QString& text);
-TCondition ParseCondition(const QString& text);    // 'a.B = "Да"'
+TCondition ParseCondition(const QString& text); // 'a.B = "Да"'
 
 // Answers the names an expression uses; an invalid QVariant means "not answered" (empty).
 class TValueResolver

@@ -153,8 +153,8 @@ private:
     const TBand* header_ = nullptr;
     bool headerPrinted_ = false;
 
-    QHash<QString, QVariant> cache_;  // values read at the current record
-    QHash<QString, QVariant> last_;   // fields of the previous record, for footers
+    QHash<QString, QVariant> cache_; // values read at the current record
+    QHash<QString, QVariant> last_;  // fields of the previous record, for footers
     bool footerMode_ = false;
     QHash<QString, QVariant> aggValues_;
 
@@ -192,7 +192,8 @@ std::vector<TPreparedCell> TRun::MakeBand(const TBand& band, double& height)
         if (!p.wordWrap)
             TReportLayout::ShrinkToFit(p);
         if (band.growing && p.wordWrap) {
-            const double need = p.lines.size() * TReportLayout::LineHeight(p.fontSize, p.bold) + 2 * TReportLayout::kPadY;
+            const double need = p.lines.size() * TReportLayout::LineHeight(p.fontSize, p.bold) +
+                                2 * TReportLayout::kPadY;
             growth = std::max(growth, need - p.rect.height());
         }
         cells.push_back(std::move(p));
@@ -606,10 +607,14 @@ QString TPreparedReport::Dump(bool geometry) const
             s += QStringLiteral("  %1 c%2").arg(QLatin1String(bandNames[int(c.band)])).arg(c.column);
             if (geometry) {
                 QString b;
-                if (c.borders & unsigned(TBorder::Left)) b += QLatin1Char('l');
-                if (c.borders & unsigned(TBorder::Top)) b += QLatin1Char('t');
-                if (c.borders & unsigned(TBorder::Right)) b += QLatin1Char('r');
-                if (c.borders & unsigned(TBorder::Bottom)) b += QLatin1Char('b');
+                if (c.borders & unsigned(TBorder::Left))
+                    b += QLatin1Char('l');
+                if (c.borders & unsigned(TBorder::Top))
+                    b += QLatin1Char('t');
+                if (c.borders & unsigned(TBorder::Right))
+                    b += QLatin1Char('r');
+                if (c.borders & unsigned(TBorder::Bottom))
+                    b += QLatin1Char('b');
                 s += QStringLiteral(" [%1,%2 %3x%4] %5 %6 %7%8 %9")
                          .arg(c.rect.left(), 0, 'f', 1)
                          .arg(c.rect.top(), 0, 'f', 1)

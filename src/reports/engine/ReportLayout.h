@@ -15,18 +15,18 @@ namespace zalogar::report {
 
 struct TPreparedCell
 {
-    QRectF rect;        // on the page, from the paper's top-left corner, 1/96 inch
-    QString text;       // the evaluated text, lines joined with '\n'
-    QStringList lines;  // the text as laid out (after word wrap)
+    QRectF rect;       // on the page, from the paper's top-left corner, 1/96 inch
+    QString text;      // the evaluated text, lines joined with '\n'
+    QStringList lines; // the text as laid out (after word wrap)
     THAlign hAlign = THAlign::Left;
     TVAlign vAlign = TVAlign::Top;
     unsigned borders = 0;
     bool wordWrap = false;
-    QColor background;  // invalid: no fill
+    QColor background; // invalid: no fill
     double fontSize = 10;
     bool bold = false;
     TBandKind band = TBandKind::Detail;
-    int column = 0;  // copy or column of a two-column detail
+    int column = 0; // copy or column of a two-column detail
 };
 
 struct TPreparedPage
@@ -41,11 +41,11 @@ struct TPreparedPage
 struct TPreparedReport
 {
     QString templateName;
-    QString title;  // the template's title, empty when it has none
+    QString title; // the template's title, empty when it has none
     bool landscape = false;
     bool a5 = false;
     QMarginsF marginsMm;
-    QSizeF pageSize;  // 1/96 inch
+    QSizeF pageSize; // 1/96 inch
     bool previewEditing = false;
     std::vector<TPreparedPage> pages;
 
@@ -82,7 +82,7 @@ public:
     static void ShrinkToFit(TPreparedCell& cell);
 
     static constexpr double kMinFontSize = 6;
-    static constexpr double kPadX = 2;  // text inset from the left and right edges
+    static constexpr double kPadX = 2; // text inset from the left and right edges
     static constexpr double kPadY = 1;
 };
 

@@ -158,7 +158,8 @@ void TReportPreviewForm::UpdateView()
     pageLabel_->setText(QStringLiteral("Страница %1 из %2").arg(n ? page_ + 1 : 0).arg(n));
     int best = 0;
     for (int i = 0; i < zoomCombo_->count(); ++i)
-        if (std::abs(zoomCombo_->itemData(i).toDouble() - zoom_) < std::abs(zoomCombo_->itemData(best).toDouble() - zoom_))
+        if (std::abs(zoomCombo_->itemData(i).toDouble() - zoom_) <
+            std::abs(zoomCombo_->itemData(best).toDouble() - zoom_))
             best = i;
     zoomCombo_->setCurrentIndex(best);
     view_->Resize();

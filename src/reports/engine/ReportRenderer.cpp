@@ -20,10 +20,10 @@ namespace {
 QPageLayout LayoutOf(const TPreparedReport& report)
 {
     // Margins are already part of the cells' positions: the page is painted whole.
-    return QPageLayout(QPageSize(report.a5 ? QPageSize::A5 : QPageSize::A4), report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(report.a5 ? QPageSize::A5 : QPageSize::A4),
+                       report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
-
 
 // A report repeats few texts thousands of times ("0,00", dates, captions), and shaping a text
 // is the dearest part of painting a cell: each text is shaped once per font and device, and
@@ -34,8 +34,8 @@ public:
     struct TShaped
     {
         QTextLayout layout;
-        double height = 0;   // of the line box, as drawText centres it
-        double advance = 0;  // what right and centre alignment measure
+        double height = 0;  // of the line box, as drawText centres it
+        double advance = 0; // what right and centre alignment measure
     };
 
     // The painter's current font is the one the text is shaped in; `font` names it.

@@ -104,12 +104,13 @@ public:
     {
         for (const TTerm& term : terms) {
             if (term.kind != TTerm::Kind::Field)
-                continue;  // an aggregate value or a variable answered by the window
+                continue; // an aggregate value or a variable answered by the window
             const TSourceDecl* src = t.FindSource(term.source);
             if (!src)
                 Fail(QStringLiteral("неизвестный источник данных \"%1\"").arg(term.source), where);
             if (!src->fields.contains(term.name))
-                Fail(QStringLiteral("неизвестное поле \"%1\" источника данных \"%2\"").arg(term.name, term.source), where);
+                Fail(QStringLiteral("неизвестное поле \"%1\" источника данных \"%2\"").arg(term.name, term.source),
+                     where);
         }
     }
 
@@ -148,11 +149,20 @@ unsigned ParseBorders(const TChecker& c, const QString& s, const QString& where)
     unsigned b = 0;
     for (QChar ch : s) {
         switch (ch.unicode()) {
-        case 'l': b |= unsigned(TBorder::Left); break;
-        case 't': b |= unsigned(TBorder::Top); break;
-        case 'r': b |= unsigned(TBorder::Right); break;
-        case 'b': b |= unsigned(TBorder::Bottom); break;
-        default: c.Fail(QStringLiteral("неизвестные рамки \"%1\" (допустимы all, none или буквы ltrb)").arg(s), where);
+        case 'l':
+            b |= unsigned(TBorder::Left);
+            break;
+        case 't':
+            b |= unsigned(TBorder::Top);
+            break;
+        case 'r':
+            b |= unsigned(TBorder::Right);
+            break;
+        case 'b':
+            b |= unsigned(TBorder::Bottom);
+            break;
+        default:
+            c.Fail(QStringLiteral("неизвестные рамки \"%1\" (допустимы all, none или буквы ltrb)").arg(s), where);
         }
     }
     return b;
@@ -243,8 +253,9 @@ TReportTemplate TTemplateLoader::FromJson(const QByteArray& json, const QString&
     if (!doc.isObject())
         c.Fail(QStringLiteral("шаблон должен быть объектом JSON"));
     const QJsonObject root = doc.object();
-    c.OnlyKeys(root, {"name", "title", "orientation", "margins", "progress", "previewEditing", "sources", "groups", "aggregates",
-                      "bands"},
+    c.OnlyKeys(root,
+               {"name", "title", "orientation", "margins", "progress", "previewEditing", "sources", "groups",
+                "aggregates", "bands"},
                {});
 
     TReportTemplate t;
@@ -375,8 +386,8 @@ TReportTemplate TTemplateLoader::FromJson(const QByteArray& json, const QString&
             c.Fail(QStringLiteral("источник данных и колонки задаются только у полосы данных"), w);
         }
         const bool grouped = band.kind == TBandKind::GroupHeader || band.kind == TBandKind::GroupFooter;
-        if (grouped && std::none_of(t.groups.begin(), t.groups.end(),
-                                    [&](const TGroup& g) { return g.name == band.group; }))
+        if (grouped &&
+            std::none_of(t.groups.begin(), t.groups.end(), [&](const TGroup& g) { return g.name == band.group; }))
             c.Fail(QStringLiteral("неизвестная группа \"%1\"").arg(band.group), w);
         if (!grouped && !band.group.isEmpty())
             c.Fail(QStringLiteral("группа задается только у заголовка и итога группы"), w);
@@ -429,8 +440,8 @@ void TTemplateLoader::CheckAll()
 void TTemplateLoader::RenameField(TReportTemplate& tpl, const QString& source, const QString& from, const QString& to)
 {
     TChecker c(tpl.name);
-    const QRegularExpression term(QStringLiteral("\\b%1\\.%2\\b")
-                                      .arg(QRegularExpression::escape(source), QRegularExpression::escape(from)));
+    const QRegularExpression term(
+        QStringLiteral("\\b%1\\.%2\\b").arg(QRegularExpression::escape(source), QRegularExpression::escape(from)));
     const QString replacement = source + QLatin1Char('.') + to;
     for (TSourceDecl& d : tpl.sources)
         if (d.name == source && !d.fields.contains(to))

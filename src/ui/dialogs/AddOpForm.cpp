@@ -55,8 +55,9 @@ TAddOpForm::TAddOpForm(QWidget* owner, const TEditContext& context) : QDialog(ow
     BaseDebtLab = DebtLabel(this, "BaseDebtLab");
     PercDebtLab = DebtLabel(this, "PercDebtLab");
     NoteMemo = MakeNoteMemo(this);
-    LimitLength(NoteMemo, ColumnLength(context_, context_.Contracts ? context_.Contracts()->OperationsTable()
-                                                                    : QStringLiteral("OPERATIONS"),
+    LimitLength(NoteMemo, ColumnLength(context_,
+                                       context_.Contracts ? context_.Contracts()->OperationsTable()
+                                                          : QStringLiteral("OPERATIONS"),
                                        QStringLiteral("OP_INFO")));
     const TDialogButtons buttons = MakeDialogButtons(this);
     AddBtn = buttons.Add;

@@ -23,8 +23,8 @@ QLineEdit* MakeChoiceEdit(QWidget* parent, const QString& toolTip, std::function
 {
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(true);
-    QAction* button =
-        edit->addAction(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    QAction* button = edit->addAction(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                      QLineEdit::TrailingPosition);
     button->setToolTip(toolTip);
     QObject::connect(button, &QAction::triggered, parent, std::move(onBrowse));
     return edit;

@@ -25,8 +25,7 @@ namespace zalogar::ui {
 
 namespace {
 
-const QString kDuplicateNumber =
-    QStringLiteral("Договор с таким номером \nуже существует.\nУкажите другой номер.");
+const QString kDuplicateNumber = QStringLiteral("Договор с таким номером \nуже существует.\nУкажите другой номер.");
 
 // The list of contract states for the master's state choice.
 class TStates : public TTableWrapper
