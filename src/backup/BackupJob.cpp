@@ -1,4 +1,5 @@
 #include "backup/Backup.h"
+#include "backup/BackupMessages.h"
 #include "backup/BackupRecord.h"
 #include "backup/ServiceBackup.h"
 
@@ -63,43 +64,6 @@ void StopSoon(QProcess* p)
         if (p->state() != QProcess::NotRunning)
             p->kill();
     });
-}
-
-// gbak's and gzip's texts turned into one Russian sentence saying what went wrong.
-QString Explain(TBackupJob::Kind kind, const QString& target, const QString& gbakText, const QString& gzipText)
-{
-    const bool backup = kind == TBackupJob::Kind::Backup;
-    auto has = [](const QString& text, const char* what) {
-        return text.contains(QLatin1String(what), Qt::CaseInsensitive);
-    };
-    const QString all = gbakText + QLatin1Char('\n') + gzipText;
-    if (has(all, "No space left"))
-        return backup ? QStringLiteral("Недостаточно места на диске для копии")
-                      : QStringLiteral("Недостаточно места на диске для восстановленной базы");
-    if (!backup && has(gbakText, "already exists"))
-        return QStringLiteral("База данных \"%1\" уже существует: копия восстанавливается только в новую базу")
-            .arg(target);
-    // A copy that does not unpack is damaged, whatever gbak said about the stream it was fed.
-    if (!backup && (has(gzipText, "crc error") || has(gzipText, "invalid compressed data") ||
-                    has(gzipText, "unexpected end of file") || has(gzipText, "not in gzip format") ||
-                    has(gzipText, "length error") || has(gzipText, "corrupt")))
-        return QStringLiteral("Копия повреждена: она не распаковывается");
-    // Only the server's own refusal: gbak's lines also name tables and columns (a LOGIN column).
-    if (has(gbakText, "user name and password are not defined"))
-        return QStringLiteral("Сервер отказал: неверное имя пользователя или пароль");
-    if (has(gbakText, "no permission") || has(gbakText, "not allowed"))
-        return QStringLiteral("Сервер отказал в доступе: копию делает владелец базы или SYSDBA");
-    if (has(gbakText, "Unable to complete network request") || has(gbakText, "failed to establish"))
-        return QStringLiteral("Сервер базы данных недоступен");
-    if (has(all, "Permission denied"))
-        return backup ? QStringLiteral("Нет права записи в папку копий или чтения базы данных")
-                      : QStringLiteral("Нет права записи в папку восстанавливаемой базы");
-    if (backup &&
-        (has(gbakText, "No such file") || has(gbakText, "unavailable database") || has(gbakText, "I/O error")))
-        return QStringLiteral("Не удалось открыть базу данных для копирования");
-    if (!backup)
-        return QStringLiteral("Копия не восстанавливается: она повреждена или это не копия базы Firebird");
-    return QStringLiteral("Резервное копирование не удалось");
 }
 
 QString Program(const char* variable, const QString& name)
@@ -523,7 +487,7 @@ void TBackupJob::ProcessEnded()
             details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + gzipText;
         if (details.isEmpty())
             details = QStringLiteral("gbak: код %1, gzip: код %2").arg(gbak_->exitCode()).arg(gzip_->exitCode());
-        Finish(Explain(kind_, target_, gbakText, gzipText), details);
+        Finish(ExplainFailure(kind_ == Kind::Backup, target_, gbakText, gzipText), details);
         return;
     }
     CopyDone();
@@ -554,7 +518,7 @@ void TBackupJob::ServiceDone(const QString& error)
         else if (file)
             Finish(QStringLiteral("Копия \"%1\" не найдена на сервере или не читается").arg(source_), error);
         else
-            Finish(Explain(kind_, target_, error, QString()), error);
+            Finish(ExplainFailure(kind_ == Kind::Backup, target_, error, QString()), error);
         return;
     }
     serviceOk_ = true;
@@ -578,7 +542,7 @@ void TBackupJob::Compressed()
     }
     if (gzip_->exitStatus() != QProcess::NormalExit || gzip_->exitCode() != 0) {
         const QString gzipText = QString::fromLocal8Bit(gzip_->readAllStandardError()).trimmed();
-        Finish(Explain(kind_, target_, QString(), gzipText), gzipText);
+        Finish(ExplainFailure(kind_ == Kind::Backup, target_, QString(), gzipText), gzipText);
         return;
     }
     gzipOk_ = true;

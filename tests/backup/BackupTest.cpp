@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include "backup/Backup.h"
+#include "backup/BackupMessages.h"
 #include "backup/BackupRecord.h"
 #include "data/Errors.h"
 #include "data/Schema.h"
@@ -101,6 +102,37 @@ protected:
     QString File(const QString& name) const { return dir_.filePath(name); }
     QTemporaryDir dir_{TestTempDir() + QStringLiteral("/backup-XXXXXX")};
 };
+
+// What the user reads of a failure, from what gbak and the compressor printed. gbak keeps
+// printing the tables and columns it restores, AGENT_LOGIN among them: that is no refused login.
+TEST(BackupMessages, NameTheCauseOfTheFailure)
+{
+    struct Case
+    {
+        bool backup;
+        const char* gbak;
+        const char* gzip;
+        const char* said;
+    };
+    const Case cases[] = {
+        {false, "ERROR:bad attribute for table constraint\nrestoring column AGENT_LOGIN", "gzip: stdin: crc error",
+         "Копия повреждена: она не распаковывается"},
+        {false, "ERROR:expected data attribute\nrestoring column AGENT_LOGIN", "",
+         "Копия не восстанавливается: она повреждена или это не копия базы Firebird"},
+        {true,
+         "ERROR:Your user name and password are not defined. Ask your database administrator to set up a "
+         "Firebird login.",
+         "", "Сервер отказал: неверное имя пользователя или пароль"},
+        {true, "ERROR:Unable to complete network request to host \"srv\".", "", "Сервер базы данных недоступен"},
+        {false, "ERROR:I/O error during write\nNo space left on device", "",
+         "Недостаточно места на диске для восстановленной базы"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExplainFailure(c.backup, QStringLiteral("/tmp/new.fdb"), QString::fromUtf8(c.gbak),
+                                 QString::fromUtf8(c.gzip)),
+                  QString::fromUtf8(c.said))
+            << c.gbak;
+}
 
 TEST_P(BackupTest, RestoredCopyHasTheSameRowsAndDebts)
 {
