@@ -52,7 +52,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace zalogar::test::window {
 
 inline const QDate Today(2024, 6, 14);
