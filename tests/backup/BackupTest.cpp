@@ -11,6 +11,7 @@
 #include "data/Schema.h"
 #include "demo/DemoSeed.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,13 @@ std::map<QString, QStringList> Contents(TDatabase& db)
         out[t] = lines;
     }
     return out;
+}
+
+// The time a server copy is named by. The tests' processes run side by side and share the
+// server's folder, and copies are named to the second: each process takes a second of its own.
+QDateTime CopyTime()
+{
+    return QDateTime::currentDateTime().addSecs(-(QCoreApplication::applicationPid() % 86400));
 }
 
 std::unique_ptr<TTestDatabase> Seeded(Kind kind, int contracts = 150)
@@ -329,7 +337,7 @@ TEST(BackupServerCopy, TheServerCopiesIntoItsFolderAndRestoresFromIt)
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
     const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
                                                    QStringLiteral("/var/lib/firebird/3.0/data"));
-    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), CopyTime());
     ASSERT_TRUE(file.startsWith(ServerHost() + QLatin1Char(':') + serverDir + QStringLiteral("/zalogar-")))
         << qPrintable(file);
     ASSERT_TRUE(file.endsWith(QStringLiteral(".fbk"))) << qPrintable(file);
@@ -415,7 +423,7 @@ TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
     const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
                                                    QStringLiteral("/var/lib/firebird/3.0/data"));
-    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), CopyTime());
     const QString onServer = file.mid(ServerHost().size() + 1);
     struct TRemove
     {
@@ -456,7 +464,7 @@ TEST(BackupServerCopy, ACancelledServerRestoreLeavesNoDatabase)
     QTemporaryDir local(TestTempDir() + QStringLiteral("/server-copies-XXXXXX"));
     const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
                                                    QStringLiteral("/var/lib/firebird/3.0/data"));
-    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), QDateTime::currentDateTime());
+    const QString file = TBackup::NewServerCopyPath(src->Name(), serverDir, local.path(), CopyTime());
     struct TRemove
     {
         QString path;
