@@ -243,6 +243,9 @@ private:
     // Who makes the copy: the embedded engine's SYSDBA for a local file; on a server its
     // administrator, whose password is asked (never stored). False when the master declined.
     bool BackupCredentials(TAdminCredentials& admin);
+    // Shows the progress of `job` until it ends; false when it was cancelled or failed (a failure
+    // is raised; what a cancel could not clean up is shown as a warning).
+    bool RunBackupJob(TBackupJob& job, const QString& title, const QString& where);
 
     TMainDataMod& data_;
     bool loginAccepted_ = false;

@@ -42,6 +42,20 @@ bool TViewContractsForm::BackupCredentials(TAdminCredentials& admin)
     return true;
 }
 
+bool TViewContractsForm::RunBackupJob(TBackupJob& job, const QString& title, const QString& where)
+{
+    TBackupProgressForm form(job, title, where, this);
+    if (ShowModal(form) == QDialog::Accepted && !job.Running())
+        return true;
+    // Closed or cancelled before the end: a cancel is no error, a failure is.
+    job.Cancel();
+    if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
+        throw EExplained(job.Error(), job.ErrorDetails());
+    if (!job.ErrorDetails().isEmpty())
+        boxes_->Warning(this, job.Error() + QStringLiteral(".\n") + job.ErrorDetails());
+    return false;
+}
+
 void TViewContractsForm::BackupActExecute()
 {
     const QString ini = data_.SettingsPath().isEmpty() ? data_.FindSettingsPath() : data_.SettingsPath();
@@ -72,15 +86,8 @@ void TViewContractsForm::BackupActExecute()
     if (!local)
         job.SetRecordFile(backup::ServerCopyRecordPath(folder, file));
     job.StartBackup(database, file, admin);
-    TBackupProgressForm form(job, QStringLiteral("Резервная копия"), where, this);
-    if (ShowModal(form) != QDialog::Accepted || job.Running()) {
-        job.Cancel();
-        if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
-            throw EExplained(job.Error(), job.ErrorDetails());
-        if (!job.ErrorDetails().isEmpty())
-            boxes_->Warning(this, job.Error() + QStringLiteral(".\n") + job.ErrorDetails());
+    if (!RunBackupJob(job, QStringLiteral("Резервная копия"), where))
         return;
-    }
     QString text;
     if (local) {
         const QStringList removed = TBackup::Rotate(folder, settings.Keep);
@@ -118,20 +125,13 @@ void TViewContractsForm::RestoreActExecute()
         return;
     TBackupJob job;
     job.StartRestore(copy, target, admin);
-    TBackupProgressForm form(
-        job, QStringLiteral("Восстановление из копии"),
-        TBackupJob::IsServerFile(copy)
-            ? QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copy, target)
-            : QStringLiteral("Копия %1\nвосстанавливается в новую базу %2").arg(QDir::toNativeSeparators(copy), target),
-        this);
-    if (ShowModal(form) != QDialog::Accepted || job.Running()) {
-        job.Cancel();
-        if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
-            throw EExplained(job.Error(), job.ErrorDetails());
-        if (!job.ErrorDetails().isEmpty())
-            boxes_->Warning(this, job.Error() + QStringLiteral(".\n") + job.ErrorDetails());
+    if (!RunBackupJob(
+            job, QStringLiteral("Восстановление из копии"),
+            TBackupJob::IsServerFile(copy)
+                ? QStringLiteral("Копия на сервере %1\nвосстанавливается сервером в новую базу %2").arg(copy, target)
+                : QStringLiteral("Копия %1\nвосстанавливается в новую базу %2")
+                      .arg(QDir::toNativeSeparators(copy), target)))
         return;
-    }
     TDbSnapshot check;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
