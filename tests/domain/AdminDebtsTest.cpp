@@ -77,6 +77,23 @@ TEST_F(AdminDebtsTest, PrintsTheDebtsOfEveryContractOfTheVariantSortedById)
     AddOp(later, QDate(2003, 2, 1), 0, 20000);
     AddOp(later, QDate(2003, 4, 20), 400000, 0);
 
+    // An operation without a date beside a dated one; two operations on the day asked.
+    auto undatedOp = [&](const QString& table, int id) {
+        db_->Exec(QStringLiteral("insert into %1OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
+                                 "OP_PERC_SUM, OP_DATE) select 0, ?, CONTRACT_ID, CLIENT_ID, 50000, 1000, null "
+                                 "from %1CONTRACTS where CONTRACT_ID = ?")
+                      .arg(table),
+                  {agentId_, id});
+    };
+    const int undated = AddContract(first, QStringLiteral("F8"), QDate(2003, 2, 1), 600000, 750);
+    firstIds << undated;
+    undatedOp(QString(), undated);
+    AddOp(undated, QDate(2003, 3, 1), 0, 5000);
+    const int onTheDay = AddContract(first, QStringLiteral("F9"), QDate(2003, 2, 10), 700000, 750);
+    firstIds << onTheDay;
+    AddOp(onTheDay, QDate(2003, 4, 2), 0, 20000);
+    AddOp(onTheDay, QDate(2003, 4, 2), 100000, 0);
+
     // Second variant: the penalty running from 31.03; paid off; half the loan repaid.
     secondIds << AddContract(second, QStringLiteral("P1"), QDate(2003, 3, 1), 1000000, 750);
     const int paidOff = AddContract(second, QStringLiteral("P2"), QDate(2003, 2, 1), 1000000, 750);
@@ -86,10 +103,19 @@ TEST_F(AdminDebtsTest, PrintsTheDebtsOfEveryContractOfTheVariantSortedById)
                                    QStringLiteral("Иванов Иван"), 0, 25);
     secondIds << halved;
     AddOp(halved, QDate(2003, 3, 15), 400000, 10000, true, 0);
+    const int undatedSecond = AddContract(second, QStringLiteral("P4"), QDate(2003, 2, 1), 600000, 750);
+    secondIds << undatedSecond;
+    undatedOp(QStringLiteral("PENALTY_"), undatedSecond);
+    AddOp(undatedSecond, QDate(2003, 3, 1), 0, 5000, true, 0);
+    const int onTheDaySecond = AddContract(second, QStringLiteral("P5"), QDate(2003, 2, 10), 700000, 750);
+    secondIds << onTheDaySecond;
+    AddOp(onTheDaySecond, QDate(2003, 4, 2), 0, 20000, true, 3000);
+    AddOp(onTheDaySecond, QDate(2003, 4, 2), 100000, 0, true, 0);
 
     const QDate date(2003, 4, 2);
     const QStringList expectedFirst = Expected(first, firstIds, date, false);
     const QStringList expectedSecond = Expected(second, secondIds, date, true);
+    const QStringList expectedEarly = Expected(second, secondIds, QDate(2000, 1, 1), true);
     // The figures the lists give are the known ones where they are known.
     EXPECT_EQ(expectedFirst[0], QStringLiteral("%1\t1000000\t83062").arg(firstIds[0]));
     EXPECT_EQ(first.GetDebt(QDate(2003, 3, 30), boundary), TwoSums(1000000, 77688));
@@ -117,9 +143,10 @@ TEST_F(AdminDebtsTest, PrintsTheDebtsOfEveryContractOfTheVariantSortedById)
     const TRun early = Admin({QStringLiteral("debts"), path, QStringLiteral("--date"), QStringLiteral("01.01.2000"),
                               QStringLiteral("--variant"), QStringLiteral("2")});
     ASSERT_EQ(early.code, 0) << early.err.toStdString();
-    EXPECT_EQ(early.lines, (QStringList{QStringLiteral("%1\t1000000\t0\t0").arg(secondIds[0]),
-                                        QStringLiteral("%1\t1000000\t0\t0").arg(secondIds[1]),
-                                        QStringLiteral("%1\t800000\t0\t0").arg(secondIds[2])}));
+    EXPECT_EQ(early.lines, expectedEarly);
+    EXPECT_EQ(early.lines.mid(0, 3), (QStringList{QStringLiteral("%1\t1000000\t0\t0").arg(secondIds[0]),
+                                                  QStringLiteral("%1\t1000000\t0\t0").arg(secondIds[1]),
+                                                  QStringLiteral("%1\t800000\t0\t0").arg(secondIds[2])}));
 
     struct BadCase
     {

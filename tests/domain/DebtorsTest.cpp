@@ -1,10 +1,8 @@
 #include "DomainFixture.h"
+#include "Golden.h"
 
 #include "demo/DemoSeed.h"
 #include "domain/MoneyText.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <optional>
 
@@ -205,14 +203,34 @@ TEST_F(DebtorsTest, ListsOfADemoDatabaseMatchTheirGoldenFiles)
                                                                  : QStringLiteral("PENALTY_CONTRACTS")),
             {agentId_, id});
     };
-    // Operations without a date only; the last operation on the cutoff day and the day before.
+    // Operations without a date only, and one beside an old dated one; the last operation (or
+    // two of them) on the cutoff day and the day before; no operations and the contract made on
+    // the cutoff day or the day before.
     undatedOp(QStringLiteral("OPERATIONS"), AddContract(first, QStringLiteral("undated"), Ago(90), 100000, 700));
+    const int blankFirst = AddContract(first, QStringLiteral("blank-and-old"), Ago(90), 100000, 700);
+    undatedOp(QStringLiteral("OPERATIONS"), blankFirst);
+    AddOp(blankFirst, Ago(40), 0, 100);
     AddOp(AddContract(first, QStringLiteral("on-cutoff"), Ago(90), 100000, 700), Ago(31), 0, 100);
+    const int twiceFirst = AddContract(first, QStringLiteral("twice-on-cutoff"), Ago(90), 100000, 700);
+    AddOp(twiceFirst, Ago(45), 0, 100);
+    AddOp(twiceFirst, Ago(31), 0, 100);
+    AddOp(twiceFirst, Ago(31), 1000, 0);
     AddOp(AddContract(first, QStringLiteral("before-cutoff"), Ago(90), 100000, 700), Ago(32), 0, 100);
+    AddContract(first, QStringLiteral("made-at-cutoff"), Ago(31), 100000, 700);
+    AddContract(first, QStringLiteral("made-before-cutoff"), Ago(32), 100000, 700);
     undatedOp(QStringLiteral("PENALTY_OPERATIONS"),
               AddContract(second, QStringLiteral("undated"), Ago(90), 100000, 700));
+    const int blankSecond = AddContract(second, QStringLiteral("blank-and-old"), Ago(90), 100000, 700);
+    undatedOp(QStringLiteral("PENALTY_OPERATIONS"), blankSecond);
+    AddOp(blankSecond, Ago(40), 0, 100, true);
     AddOp(AddContract(second, QStringLiteral("on-cutoff"), Ago(90), 100000, 700), Ago(30), 0, 100, true);
+    const int twiceSecond = AddContract(second, QStringLiteral("twice-on-cutoff"), Ago(90), 100000, 700);
+    AddOp(twiceSecond, Ago(45), 0, 100, true);
+    AddOp(twiceSecond, Ago(30), 0, 100, true);
+    AddOp(twiceSecond, Ago(30), 1000, 0, true);
     AddOp(AddContract(second, QStringLiteral("before-cutoff"), Ago(90), 100000, 700), Ago(31), 0, 100, true);
+    AddContract(second, QStringLiteral("made-at-cutoff"), Ago(30), 100000, 700);
+    AddContract(second, QStringLiteral("made-before-cutoff"), Ago(31), 100000, 700);
 
     auto dump = [](TDebitors& list) {
         TDataSet& ds = *list.DataSet();
@@ -245,17 +263,10 @@ TEST_F(DebtorsTest, ListsOfADemoDatabaseMatchTheirGoldenFiles)
         EXPECT_TRUE(text.contains(QStringLiteral("before-cutoff")));
         EXPECT_FALSE(text.contains(QStringLiteral("on-cutoff")));
         EXPECT_FALSE(text.contains(QStringLiteral("undated")));
+        EXPECT_TRUE(text.contains(QStringLiteral("made-before-cutoff")));
+        EXPECT_FALSE(text.contains(QStringLiteral("made-at-cutoff")));
 
-        const QString path =
-            QDir(QStringLiteral(ZALOGAR_GOLDEN_DIR)).filePath(QLatin1String(name) + QStringLiteral(".txt"));
-        QFile f(path);
-        if (qEnvironmentVariableIntValue("ZALOGAR_UPDATE_GOLDEN") == 1) {
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-            f.write(text.toUtf8());
-            continue;
-        }
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no golden file " << path.toStdString();
-        EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), text.toStdString());
+        ExpectGolden(QStringLiteral(ZALOGAR_GOLDEN_DIR), QLatin1String(name) + QStringLiteral(".txt"), text);
     }
 }
 
