@@ -216,30 +216,35 @@ TEST_F(BooksTest, AgentLoginsCompareWithoutCase)
     EXPECT_EQ(TAgents::IdOfLogin(Db(), QStringLiteral("nobody")), 0);
     EXPECT_EQ(TAgents::IdOfLogin(Db(), QString()), 0);
 
-    // The book stores a login as the server stores it and takes none twice, in any case.
+    // The book stores a login as the server stores it and takes none twice, in any case. The
+    // column holds 31 characters, the server 31 bytes: 16 Cyrillic letters fit the one, not the other.
     agents.Open();
     TDataSet* ds = agents.DataSet();
+    const QString cyrillic16 = QString(16, QChar(0x0436));
     struct Store
     {
         QString typed;
-        bool refused;
+        QString refusal; // how the refusal begins; empty when stored
     };
     const Store stores[] = {
-        {QStringLiteral("pEtRoV"), true}, {QStringLiteral("кассир"), true}, {QStringLiteral("новый"), false}};
+        {QStringLiteral("pEtRoV"), QStringLiteral("Агент с логином \"PETROV\" уже есть")},
+        {QStringLiteral("кассир"), QStringLiteral("Агент с логином \"КАССИР\" уже есть")},
+        {cyrillic16, QStringLiteral("Логин \"%1\" слишком длинный").arg(cyrillic16)},
+        {QStringLiteral("новый"), QString()},
+        {cyrillic16.left(15), QString()},
+    };
     for (const Store& st : stores) {
         ds->Append();
         ds->SetValue(QStringLiteral("AGENT_NAME"), QStringLiteral("Агент ") + st.typed);
         ds->SetValue(QStringLiteral("AGENT_LOGIN"), st.typed);
         ds->SetValue(QStringLiteral("AGENT_PASSWORD"), QStringLiteral("pw"));
         ds->SetValue(QStringLiteral("GROUP_ID"), 0);
-        if (st.refused) {
+        if (!st.refusal.isEmpty()) {
             try {
                 ds->ApplyUpdates();
-                ADD_FAILURE() << "stored " << st.typed.toStdString() << " twice";
+                ADD_FAILURE() << "stored " << st.typed.toStdString();
             } catch (const Exception& e) {
-                EXPECT_TRUE(
-                    e.Message().startsWith(QStringLiteral("Агент с логином \"%1\" уже есть").arg(st.typed.toUpper())))
-                    << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().startsWith(st.refusal)) << e.Message().toStdString();
             }
             ds->CancelUpdates();
         } else {
@@ -250,6 +255,11 @@ TEST_F(BooksTest, AgentLoginsCompareWithoutCase)
         Db().Scalar(QStringLiteral("select count(*) from AGENTS where upper(AGENT_LOGIN) in ('PETROV', 'КАССИР')"))
             .toInt(),
         2);
+    EXPECT_EQ(Db().Scalar(QStringLiteral("select count(*) from AGENTS where AGENT_LOGIN starting with ?"),
+                          {cyrillic16.left(15).toUpper()})
+                  .toInt(),
+              1)
+        << "only the 15-letter login is stored";
     EXPECT_EQ(Db().Scalar(QStringLiteral("select AGENT_LOGIN from AGENTS where AGENT_NAME = ?"),
                           {QStringLiteral("Агент новый")})
                   .toString(),
