@@ -231,9 +231,16 @@ QString TFirebirdDialect::UserRole(TDatabase& db, const QString& login)
 void TFirebirdDialect::GrantGroupRoles(TDatabase& admin, const QString& login, bool master)
 {
     const QString what = QStringLiteral("Не удалось выдать роль пользователю \"%1\"").arg(ServerUserName(login));
-    ExecAdminStatement(admin, GrantRoleSql(kAgentRole, login, master), what);
+    for (const QString& sql : GroupRoleGrantsSql(login, master))
+        ExecAdminStatement(admin, sql, what);
+}
+
+QStringList TFirebirdDialect::GroupRoleGrantsSql(const QString& login, bool master)
+{
+    QStringList sql{GrantRoleSql(kAgentRole, login, master)};
     if (master)
-        ExecAdminStatement(admin, GrantRoleSql(kMasterRole, login, true), what);
+        sql << GrantRoleSql(kMasterRole, login, true);
+    return sql;
 }
 
 void TFirebirdDialect::RevokeRoleFromAll(TDatabase& admin, const QString& role, const QString& login)

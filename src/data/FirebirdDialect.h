@@ -95,6 +95,8 @@ public:
     // transaction when one is open): masters get both roles with the admin option, so that they
     // may manage agents; agents get kAgentRole alone.
     static void GrantGroupRoles(TDatabase& admin, const QString& login, bool master);
+    // The statements GrantGroupRoles runs, for a caller that runs them in a transaction of its own.
+    static QStringList GroupRoleGrantsSql(const QString& login, bool master);
     // Revokes the role from the login whoever granted it, on an administrator's connection
     // (inside its transaction when one is open).
     static void RevokeRoleFromAll(TDatabase& admin, const QString& role, const QString& login);

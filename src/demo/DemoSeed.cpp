@@ -1,5 +1,6 @@
 #include "demo/DemoSeed.h"
 
+#include "data/BulkWriter.h"
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -173,28 +173,6 @@ const TAgentSeed kAgents[] = {
     {"Егорова Марина Юрьевна", "MEGOROVA", 0},      {"Белов Артём Олегович", "ABELOV", 0},
     {"Кузнецова Дарья Игоревна", "DKUZNETSOVA", 0}, {"Орлов Сергей Николаевич", "SORLOV", 1},
     {"Никитина Галина Петровна", "GNIKITINA", 1},
-};
-
-class TPrepared
-{
-public:
-    TPrepared(TDatabase& db, const QString& sql) : q_(db.Handle()), sql_(sql)
-    {
-        q_.setForwardOnly(true);
-        if (!q_.prepare(sql))
-            TDatabase::Raise(q_.lastError(), QStringLiteral("Не удалось подготовить \"%1\"").arg(sql));
-    }
-    void Run(const QVariantList& values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            q_.bindValue(i, values[i]);
-        if (!q_.exec())
-            TDatabase::Raise(q_.lastError(), QStringLiteral("Ошибка при записи демонстрационных данных"));
-    }
-
-private:
-    QSqlQuery q_;
-    QString sql_;
 };
 
 QVariant TextOrNull(const char* s)
@@ -407,16 +385,49 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     };
 
     TLoadWrites writes(db); // before the transaction: its rollback comes first
-    TTransactionGuard tr(db);
+    // Parents first: a batch of rows goes out table by table in this order.
+    TBulkWriter w(db);
+    const int places = w.AddTable(QStringLiteral("PLACES"), {QStringLiteral("PLACE_ID"), QStringLiteral("PLACE_NAME")});
+    const int agents = w.AddTable(QStringLiteral("AGENTS"), {QStringLiteral("AGENT_ID"), QStringLiteral("AGENT_NAME"),
+                                                             QStringLiteral("AGENT_LOGIN"), QStringLiteral("AGENT_PASSWORD"),
+                                                             QStringLiteral("GROUP_ID")});
+    const int clients = w.AddTable(QStringLiteral("CLIENTS"),
+                                   {QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT_NAME"),
+                                    QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("CLIENT_PHONE"), QStringLiteral("CLIENT_INFO")});
+    const QStringList contractCols{QStringLiteral("CONTRACT_ID"),    QStringLiteral("CLIENT_ID"),
+                                   QStringLiteral("AGENT_ID"),       QStringLiteral("CONTRACT_DATE"),
+                                   QStringLiteral("CONTRACT_STATE"), QStringLiteral("NOTE"),
+                                   QStringLiteral("CONTRACT_CLOSE"), QStringLiteral("CONTRACT_NUM")};
+    const int insContract = w.AddTable(QStringLiteral("CONTRACTS"), contractCols);
+    const int insPContract = w.AddTable(QStringLiteral("PENALTY_CONTRACTS"), contractCols);
+    const QStringList depositCols{QStringLiteral("CONTRACT_ID"),   QStringLiteral("DEPOSIT_SUM"),
+                                  QStringLiteral("DEPOSIT_PERC"),  QStringLiteral("DOLLAR_PRICE"),
+                                  QStringLiteral("SUBJECT_PRICE"), QStringLiteral("DEPOSIT_SUBJ"),
+                                  QStringLiteral("OFF_FLAG"),      QStringLiteral("DEPOSIT_PLACE")};
+    const int insDeposit = w.AddTable(QStringLiteral("DEPOSITS"), depositCols);
+    const int insPDeposit = w.AddTable(QStringLiteral("PENALTY_DEPOSITS"),
+                                       depositCols + QStringList{QStringLiteral("PENALTY_PERC")});
+    // OP_ID 0: the table's trigger numbers the operations.
+    const QStringList opCols{QStringLiteral("OP_ID"),     QStringLiteral("AGENT_ID"),    QStringLiteral("DEPOSIT_ID"),
+                             QStringLiteral("CLIENT_ID"), QStringLiteral("OP_SUM"),      QStringLiteral("OP_PERC_SUM")};
+    const int insOp =
+        w.AddTable(QStringLiteral("OPERATIONS"), opCols + QStringList{QStringLiteral("OP_INFO"), QStringLiteral("OP_DATE")});
+    const int insPOp = w.AddTable(QStringLiteral("PENALTY_OPERATIONS"),
+                                  opCols + QStringList{QStringLiteral("OP_PENALTY_SUM"), QStringLiteral("OP_INFO"),
+                                                       QStringLiteral("OP_DATE")});
+    const int insToSale = w.AddTable(QStringLiteral("TOSALE"), {QStringLiteral("CONTRACT_ID"), QStringLiteral("AGENT_ID"),
+                                                                QStringLiteral("TOSALE_SUM"), QStringLiteral("TOSALE_INFO")});
+    const int insSale = w.AddTable(QStringLiteral("SALES"),
+                                   {QStringLiteral("CONTRACT_ID"), QStringLiteral("AGENT_ID"), QStringLiteral("SALE_SUM"),
+                                    QStringLiteral("SALE_PERC1"), QStringLiteral("SALE_PERC2"), QStringLiteral("SALE_INFO")});
 
     // Places, agents, clients -----------------------------------------------------------
     std::vector<int> placeIds;
     {
-        TPrepared ins(db, QStringLiteral("INSERT INTO PLACES (PLACE_ID, PLACE_NAME) VALUES (?, ?)"));
         const int n = static_cast<int>(std::size(kPlaces));
         qint64 id = Reserve(db, QStringLiteral("GEN_PLACES_ID"), n);
         for (const char* p : kPlaces) {
-            ins.Run({id, QString::fromUtf8(p)});
+            w.Add(places, {id, QString::fromUtf8(p)});
             placeIds.push_back(static_cast<int>(id++));
         }
         r.places = n;
@@ -431,16 +442,17 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             logins.insert(q.value(1).toString());
         }
         q.finish();
-        TPrepared ins(db, QStringLiteral("INSERT INTO AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, "
-                                         "GROUP_ID) VALUES (?, ?, ?, '*******', ?)"));
+        const QString password = QStringLiteral("*******");
         for (const TAgentSeed& a : kAgents) {
             const QString login = QString::fromLatin1(a.login);
             if (logins.contains(login))
                 continue;
             const qint64 id = Reserve(db, QStringLiteral("GEN_AGENTS_ID"), 1);
-            ins.Run({id, QString::fromUtf8(a.name), login, a.group});
+            w.Add(agents, {id, QString::fromUtf8(a.name), login, password, a.group});
             // The roles the agents' book would grant; the server users themselves are not made.
-            TFirebirdDialect::GrantGroupRoles(db, login, a.group != 0);
+            for (const QString& grant : TFirebirdDialect::GroupRoleGrantsSql(login, a.group != 0))
+                w.Exec(grant, QStringLiteral("Не удалось выдать роль пользователю \"%1\"")
+                                  .arg(TFirebirdDialect::ServerUserName(login)));
             agentIds.push_back(static_cast<int>(id));
             ++r.agents;
         }
@@ -449,8 +461,6 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     std::vector<int> clientIds;
     {
         const int n = std::max(10, o.contracts / 4);
-        TPrepared ins(db, QStringLiteral("INSERT INTO CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS, CLIENT_PHONE, "
-                                         "CLIENT_INFO) VALUES (?, ?, ?, ?, ?)"));
         qint64 id = Reserve(db, QStringLiteral("GEN_CLIENTS_ID"), n);
         QSet<QString> seen;
         while (static_cast<int>(clientIds.size()) < n) {
@@ -477,7 +487,7 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
                 rnd.Chance(10)
                     ? QVariant(QStringLiteral("Паспорт 28 %1 %2").arg(rnd.Range(10, 24)).arg(rnd.Range(100000, 999999)))
                     : QVariant(QMetaType(QMetaType::QString));
-            ins.Run(
+            w.Add(clients,
                 {id, name, address, rnd.Chance(85) ? QVariant(phone) : QVariant(QMetaType(QMetaType::QString)), info});
             clientIds.push_back(static_cast<int>(id++));
         }
@@ -496,28 +506,6 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         d = rnd.Range(0, span);
     std::sort(offsets.begin(), offsets.end());
     qint64 contractId = Reserve(db, QStringLiteral("GEN_CONTRACTS_ID"), o.contracts);
-
-    const QString contractCols = QStringLiteral(" (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, "
-                                                "NOTE, CONTRACT_CLOSE, CONTRACT_NUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    TPrepared insContract(db, QStringLiteral("INSERT INTO CONTRACTS") + contractCols);
-    TPrepared insPContract(db, QStringLiteral("INSERT INTO PENALTY_CONTRACTS") + contractCols);
-    TPrepared insDeposit(db,
-                         QStringLiteral("INSERT INTO DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DOLLAR_PRICE, "
-                                        "SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    TPrepared insPDeposit(db, QStringLiteral("INSERT INTO PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, "
-                                             "DOLLAR_PRICE, SUBJECT_PRICE, DEPOSIT_SUBJ, OFF_FLAG, DEPOSIT_PLACE, "
-                                             "PENALTY_PERC) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    TPrepared insOp(db, QStringLiteral("INSERT INTO OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
-                                       "OP_PERC_SUM, OP_INFO, OP_DATE) VALUES (0, ?, ?, ?, ?, ?, ?, ?)"));
-    TPrepared insPOp(db,
-                     QStringLiteral("INSERT INTO PENALTY_OPERATIONS (OP_ID, AGENT_ID, DEPOSIT_ID, CLIENT_ID, OP_SUM, "
-                                    "OP_PERC_SUM, OP_PENALTY_SUM, OP_INFO, OP_DATE) "
-                                    "VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    TPrepared insToSale(db, QStringLiteral("INSERT INTO TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_INFO) "
-                                           "VALUES (?, ?, ?, ?)"));
-    TPrepared insSale(db, QStringLiteral("INSERT INTO SALES (CONTRACT_ID, AGENT_ID, SALE_SUM, SALE_PERC1, SALE_PERC2, "
-                                         "SALE_INFO) VALUES (?, ?, ?, ?, ?, ?)"));
 
     const QVariant nullDate{QMetaType(QMetaType::QDate)};
     const calc::FirstVariantCalc firstCalc;
@@ -628,27 +616,27 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
         const QVariant contractNote = TextOrNull(rnd.Pick(kContractNotes));
         const QVariantList contract{contractId, client, agent, start, state, contractNote, close, num};
         if (penalty) {
-            insPContract.Run(contract);
-            insPDeposit.Run({contractId, loan, perc, dollar, price, subject, offFlag, place, penaltyPerc});
+            w.Add(insPContract, contract);
+            w.Add(insPDeposit, {contractId, loan, perc, dollar, price, subject, offFlag, place, penaltyPerc});
             for (const THistory::TOp& op : ops)
-                insPOp.Run({anyAgent(), contractId, client, op.sum, op.perc, op.penalty, op.info, op.date});
+                w.Add(insPOp, {0, anyAgent(), contractId, client, op.sum, op.perc, op.penalty, op.info, op.date});
             r.penaltyOperations += static_cast<qint64>(ops.size());
             ++r.penaltyContracts;
         } else {
-            insContract.Run(contract);
-            insDeposit.Run({contractId, loan, perc, dollar, price, subject, offFlag, place});
+            w.Add(insContract, contract);
+            w.Add(insDeposit, {contractId, loan, perc, dollar, price, subject, offFlag, place});
             for (const THistory::TOp& op : ops)
-                insOp.Run({anyAgent(), contractId, client, op.sum, op.perc, op.info, op.date});
+                w.Add(insOp, {0, anyAgent(), contractId, client, op.sum, op.perc, op.info, op.date});
             r.operations += static_cast<qint64>(ops.size());
             ++r.contracts;
         }
         if (listed) {
-            insToSale.Run(
+            w.Add(insToSale,
                 {contractId, anyAgent(), price * 9 / 10 / 100 * 100, TextOrNull(rnd.Chance(30) ? "Торг уместен" : "")});
             ++r.listed;
         }
         if (sold) {
-            insSale.Run({contractId, anyAgent(), saleSum, salePerc1, salePerc2,
+            w.Add(insSale, {contractId, anyAgent(), saleSum, salePerc1, salePerc2,
                          TextOrNull(rnd.Chance(20) ? "Продано с витрины" : "")});
             ++r.sold;
         }
@@ -662,7 +650,7 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     }
 
     say(QStringLiteral("Фиксация транзакции..."));
-    tr.Commit();
+    w.Commit();
     say(QStringLiteral("Пересчёт статистики индексов..."));
     TFirebirdDialect::RefreshIndexStatistics(db);
     writes.Finish();
