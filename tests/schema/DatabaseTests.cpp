@@ -9,13 +9,16 @@
 #include "data/FirebirdDialect.h"
 #include "data/Schema.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlRecord>
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,113 @@ TEST(DemoSeed, FillsBothVariantsDeterministicallyInOneTransaction)
     EXPECT_EQ(Count(c->Db(), QStringLiteral("CLIENTS")), 1);
     EXPECT_EQ(Count(c->Db(), QStringLiteral("PLACES")), 0);
     EXPECT_EQ(c->Db().Scalar(QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")).toInt(), 1);
+}
+
+namespace {
+
+// Every row a demo load writes, table by table, as text ("∅" for a null), with its digest.
+struct TTableDump
+{
+    int rows = 0;
+    QString text;
+    QString Digest() const
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    }
+};
+
+std::map<QString, TTableDump> DemoDump(TDatabase& db)
+{
+    struct Source
+    {
+        const char* name;
+        const char* sql;
+    };
+    // The log rows have no key and their time is the load's own: the rest of them, sorted.
+    const Source sources[] = {
+        {"PLACES", "SELECT * FROM PLACES ORDER BY PLACE_ID"},
+        {"AGENTS", "SELECT * FROM AGENTS ORDER BY AGENT_ID"},
+        {"CLIENTS", "SELECT * FROM CLIENTS ORDER BY CLIENT_ID"},
+        {"CONTRACTS", "SELECT * FROM CONTRACTS ORDER BY CONTRACT_ID"},
+        {"DEPOSITS", "SELECT * FROM DEPOSITS ORDER BY CONTRACT_ID"},
+        {"OPERATIONS", "SELECT * FROM OPERATIONS ORDER BY OP_ID"},
+        {"PENALTY_CONTRACTS", "SELECT * FROM PENALTY_CONTRACTS ORDER BY CONTRACT_ID"},
+        {"PENALTY_DEPOSITS", "SELECT * FROM PENALTY_DEPOSITS ORDER BY CONTRACT_ID"},
+        {"PENALTY_OPERATIONS", "SELECT * FROM PENALTY_OPERATIONS ORDER BY OP_ID"},
+        {"TOSALE", "SELECT * FROM TOSALE ORDER BY CONTRACT_ID"},
+        {"SALES", "SELECT * FROM SALES ORDER BY CONTRACT_ID"},
+        {"LOG", "SELECT LOG_TABLE, LOG_USER, LOG_INFO, LOG_TYPE FROM LOG ORDER BY LOG_TABLE, LOG_INFO, LOG_TYPE"},
+        {"grants", "SELECT RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$GRANT_OPTION FROM RDB$USER_PRIVILEGES "
+                   "WHERE RDB$USER_TYPE = 8 AND RDB$OBJECT_TYPE = 13 AND RDB$PRIVILEGE = 'M' ORDER BY 1, 2, 3"},
+        {"generators", "SELECT GEN_ID(GEN_CONTRACTS_ID, 0), GEN_ID(GEN_OPERATIONS_ID, 0), "
+                       "GEN_ID(GEN_PENALTY_OPERATIONS_ID, 0), GEN_ID(GEN_CLIENTS_ID, 0), GEN_ID(GEN_AGENTS_ID, 0), "
+                       "GEN_ID(GEN_PLACES_ID, 0) FROM RDB$DATABASE"},
+    };
+    std::map<QString, TTableDump> dump;
+    for (const Source& s : sources) {
+        TTableDump& d = dump[QString::fromUtf8(s.name)];
+        QSqlQuery q = db.Exec(QString::fromUtf8(s.sql));
+        while (TDatabase::Next(q)) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QStringLiteral("∅") : q.value(i).toString().trimmed());
+            d.text += values.join(QLatin1Char('|')) + QLatin1Char('\n');
+            ++d.rows;
+        }
+    }
+    return dump;
+}
+
+} // namespace
+
+// The rows of a small demo, table by table, against digests recorded from the loader that wrote
+// them one statement a row through Qt's driver: the batched load writes exactly the same, on the
+// embedded engine and on the server. A failure leaves the table's rows beside the test's files.
+TEST(DemoSeed, WritesTheRowsOfTheOneRowLoader)
+{
+    struct Expected
+    {
+        const char* table;
+        int rows;
+        const char* digest;
+    };
+    const Expected expected[] = {
+        {"PLACES", 7, "05a42b55bce85cc8"},
+        {"AGENTS", 9, "7f59782ee820814a"},
+        {"CLIENTS", 75, "c79db4f08545c7d7"},
+        {"CONTRACTS", 207, "6462ab46a38b029b"},
+        {"DEPOSITS", 207, "510424fed16fbfba"},
+        {"OPERATIONS", 2005, "a14a98e0f090262e"},
+        {"PENALTY_CONTRACTS", 93, "f3aafe61c05f647c"},
+        {"PENALTY_DEPOSITS", 93, "946d969c938ec2d1"},
+        {"PENALTY_OPERATIONS", 890, "a66dd46493675151"},
+        {"TOSALE", 73, "b15b9001084a9116"},
+        {"SALES", 71, "c96b4bc9226a9b83"},
+        {"LOG", 3730, "c80e57aa23d75f8e"},
+        {"grants", 11, "738b34f840d13237"},
+        {"generators", 1, "3fff60e09bc83f5b"},
+    };
+    TDemoSeedOptions o;
+    o.contracts = 300;
+    o.endDate = QDate(2025, 6, 30);
+    for (const bool server : {false, true}) {
+        auto t = server ? TTestDatabase::Server(QStringLiteral("seed-rows")) : TTestDatabase::Embedded(QStringLiteral("seed-rows"));
+        const char* where = server ? "server" : "embedded";
+        TDemoSeed::Run(t->Db(), o);
+        const std::map<QString, TTableDump> dump = DemoDump(t->Db());
+        for (const Expected& e : expected) {
+            const TTableDump& d = dump.at(QString::fromUtf8(e.table));
+            EXPECT_EQ(d.rows, e.rows) << where << ": " << e.table;
+            if (d.Digest() != QLatin1String(e.digest)) {
+                const QString file = TestTempDir() + QStringLiteral("/demo-rows-%1-%2.txt").arg(QString::fromUtf8(where), QString::fromUtf8(e.table));
+                QFile f(file);
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(d.text.toUtf8());
+                ADD_FAILURE() << where << ": the rows of " << e.table << " differ (digest " << d.Digest().toStdString()
+                              << "); they are in " << file.toStdString();
+            }
+        }
+    }
 }
 
 TEST(FirebirdDialect, LoginsAndPasswordsEnterStatementsQuoted)
