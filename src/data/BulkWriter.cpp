@@ -232,9 +232,9 @@ TBulkWriter::TBatch& TBulkWriter::Batch(TTable& t, int rows)
         body += QStringLiteral("INSERT INTO ") + t.Name + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") +
                 names.join(QStringLiteral(", ")) + QStringLiteral("); ");
     }
-    const QByteArray text =
-        (QStringLiteral("EXECUTE BLOCK (") + params + QStringLiteral(") AS BEGIN ") + body + QStringLiteral("END"))
-            .toUtf8();
+    const QByteArray text = (QStringLiteral("EXECUTE BLOCK (") + params + QStringLiteral(") AS BEGIN ") + body +
+                             QStringLiteral("END"))
+                                .toUtf8();
 
     TBatch b;
     const QString what = QStringLiteral("Не удалось подготовить запись в таблицу ") + t.Name;
@@ -247,8 +247,8 @@ TBulkWriter::TBatch& TBulkWriter::Batch(TTable& t, int rows)
         isc_dsql_free_statement(ignored, &b.Handle, DSQL_drop);
     };
     isc_tr_handle tr = transaction_;
-    isc_dsql_prepare(status, &tr, &b.Handle, static_cast<unsigned short>(text.size()), text.constData(),
-                     SQL_DIALECT_V6, nullptr);
+    isc_dsql_prepare(status, &tr, &b.Handle, static_cast<unsigned short>(text.size()), text.constData(), SQL_DIALECT_V6,
+                     nullptr);
     const int n = rows * static_cast<int>(t.Columns.size());
     if (!Failed(status)) {
         b.In = NewDa(n);
@@ -319,9 +319,8 @@ void TBulkWriter::Write(TTable& t)
                 char* buf = v.sqldata;
                 const int type = v.sqltype & ~1;
                 auto integer = [&](qint64 lo, qint64 hi) {
-                    const qint64 n = v.sqlscale == 0
-                                         ? value.toLongLong()
-                                         : std::llround(value.toDouble() * std::pow(10.0, -v.sqlscale));
+                    const qint64 n = v.sqlscale == 0 ? value.toLongLong()
+                                                     : std::llround(value.toDouble() * std::pow(10.0, -v.sqlscale));
                     if (n < lo || n > hi)
                         throw EDatabaseError(what + QStringLiteral(": значение ") + value.toString() +
                                                  QStringLiteral(" вне допустимого диапазона столбца ") + t.Columns[c],
@@ -330,8 +329,8 @@ void TBulkWriter::Write(TTable& t)
                 };
                 switch (type) {
                 case SQL_SHORT:
-                    Store(buf, static_cast<short>(integer(std::numeric_limits<short>::min(),
-                                                          std::numeric_limits<short>::max())));
+                    Store(buf, static_cast<short>(
+                                   integer(std::numeric_limits<short>::min(), std::numeric_limits<short>::max())));
                     break;
                 case SQL_LONG:
                     Store(buf, static_cast<ISC_LONG>(integer(std::numeric_limits<ISC_LONG>::min(),

@@ -388,12 +388,14 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     // Parents first: a batch of rows goes out table by table in this order.
     TBulkWriter w(db);
     const int places = w.AddTable(QStringLiteral("PLACES"), {QStringLiteral("PLACE_ID"), QStringLiteral("PLACE_NAME")});
-    const int agents = w.AddTable(QStringLiteral("AGENTS"), {QStringLiteral("AGENT_ID"), QStringLiteral("AGENT_NAME"),
-                                                             QStringLiteral("AGENT_LOGIN"), QStringLiteral("AGENT_PASSWORD"),
-                                                             QStringLiteral("GROUP_ID")});
+    const int agents = w.AddTable(QStringLiteral("AGENTS"),
+                                  {QStringLiteral("AGENT_ID"), QStringLiteral("AGENT_NAME"),
+                                   QStringLiteral("AGENT_LOGIN"), QStringLiteral("AGENT_PASSWORD"),
+                                   QStringLiteral("GROUP_ID")});
     const int clients = w.AddTable(QStringLiteral("CLIENTS"),
                                    {QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT_NAME"),
-                                    QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("CLIENT_PHONE"), QStringLiteral("CLIENT_INFO")});
+                                    QStringLiteral("CLIENT_ADDRESS"), QStringLiteral("CLIENT_PHONE"),
+                                    QStringLiteral("CLIENT_INFO")});
     const QStringList contractCols{QStringLiteral("CONTRACT_ID"),    QStringLiteral("CLIENT_ID"),
                                    QStringLiteral("AGENT_ID"),       QStringLiteral("CONTRACT_DATE"),
                                    QStringLiteral("CONTRACT_STATE"), QStringLiteral("NOTE"),
@@ -408,18 +410,20 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
     const int insPDeposit = w.AddTable(QStringLiteral("PENALTY_DEPOSITS"),
                                        depositCols + QStringList{QStringLiteral("PENALTY_PERC")});
     // OP_ID 0: the table's trigger numbers the operations.
-    const QStringList opCols{QStringLiteral("OP_ID"),     QStringLiteral("AGENT_ID"),    QStringLiteral("DEPOSIT_ID"),
-                             QStringLiteral("CLIENT_ID"), QStringLiteral("OP_SUM"),      QStringLiteral("OP_PERC_SUM")};
-    const int insOp =
-        w.AddTable(QStringLiteral("OPERATIONS"), opCols + QStringList{QStringLiteral("OP_INFO"), QStringLiteral("OP_DATE")});
-    const int insPOp = w.AddTable(QStringLiteral("PENALTY_OPERATIONS"),
-                                  opCols + QStringList{QStringLiteral("OP_PENALTY_SUM"), QStringLiteral("OP_INFO"),
-                                                       QStringLiteral("OP_DATE")});
-    const int insToSale = w.AddTable(QStringLiteral("TOSALE"), {QStringLiteral("CONTRACT_ID"), QStringLiteral("AGENT_ID"),
-                                                                QStringLiteral("TOSALE_SUM"), QStringLiteral("TOSALE_INFO")});
+    const QStringList opCols{QStringLiteral("OP_ID"),     QStringLiteral("AGENT_ID"), QStringLiteral("DEPOSIT_ID"),
+                             QStringLiteral("CLIENT_ID"), QStringLiteral("OP_SUM"),   QStringLiteral("OP_PERC_SUM")};
+    const int insOp = w.AddTable(QStringLiteral("OPERATIONS"),
+                                 opCols + QStringList{QStringLiteral("OP_INFO"), QStringLiteral("OP_DATE")});
+    const int insPOp = w.AddTable(
+        QStringLiteral("PENALTY_OPERATIONS"),
+        opCols + QStringList{QStringLiteral("OP_PENALTY_SUM"), QStringLiteral("OP_INFO"), QStringLiteral("OP_DATE")});
+    const int insToSale = w.AddTable(QStringLiteral("TOSALE"),
+                                     {QStringLiteral("CONTRACT_ID"), QStringLiteral("AGENT_ID"),
+                                      QStringLiteral("TOSALE_SUM"), QStringLiteral("TOSALE_INFO")});
     const int insSale = w.AddTable(QStringLiteral("SALES"),
-                                   {QStringLiteral("CONTRACT_ID"), QStringLiteral("AGENT_ID"), QStringLiteral("SALE_SUM"),
-                                    QStringLiteral("SALE_PERC1"), QStringLiteral("SALE_PERC2"), QStringLiteral("SALE_INFO")});
+                                   {QStringLiteral("CONTRACT_ID"), QStringLiteral("AGENT_ID"),
+                                    QStringLiteral("SALE_SUM"), QStringLiteral("SALE_PERC1"),
+                                    QStringLiteral("SALE_PERC2"), QStringLiteral("SALE_INFO")});
 
     // Places, agents, clients -----------------------------------------------------------
     std::vector<int> placeIds;
@@ -487,8 +491,8 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
                 rnd.Chance(10)
                     ? QVariant(QStringLiteral("Паспорт 28 %1 %2").arg(rnd.Range(10, 24)).arg(rnd.Range(100000, 999999)))
                     : QVariant(QMetaType(QMetaType::QString));
-            w.Add(clients,
-                {id, name, address, rnd.Chance(85) ? QVariant(phone) : QVariant(QMetaType(QMetaType::QString)), info});
+            w.Add(clients, {id, name, address,
+                            rnd.Chance(85) ? QVariant(phone) : QVariant(QMetaType(QMetaType::QString)), info});
             clientIds.push_back(static_cast<int>(id++));
         }
         r.clients = n;
@@ -631,13 +635,13 @@ TDemoSeedResult TDemoSeed::Run(TDatabase& db, const TDemoSeedOptions& o,
             ++r.contracts;
         }
         if (listed) {
-            w.Add(insToSale,
-                {contractId, anyAgent(), price * 9 / 10 / 100 * 100, TextOrNull(rnd.Chance(30) ? "Торг уместен" : "")});
+            w.Add(insToSale, {contractId, anyAgent(), price * 9 / 10 / 100 * 100,
+                              TextOrNull(rnd.Chance(30) ? "Торг уместен" : "")});
             ++r.listed;
         }
         if (sold) {
             w.Add(insSale, {contractId, anyAgent(), saleSum, salePerc1, salePerc2,
-                         TextOrNull(rnd.Chance(20) ? "Продано с витрины" : "")});
+                            TextOrNull(rnd.Chance(20) ? "Продано с витрины" : "")});
             ++r.sold;
         }
         if (state == 1)

@@ -302,7 +302,8 @@ TEST(DemoSeed, WritesTheRowsOfTheOneRowLoader)
     o.contracts = 300;
     o.endDate = QDate(2025, 6, 30);
     for (const bool server : {false, true}) {
-        auto t = server ? TTestDatabase::Server(QStringLiteral("seed-rows")) : TTestDatabase::Embedded(QStringLiteral("seed-rows"));
+        auto t = server ? TTestDatabase::Server(QStringLiteral("seed-rows"))
+                        : TTestDatabase::Embedded(QStringLiteral("seed-rows"));
         const char* where = server ? "server" : "embedded";
         TDemoSeed::Run(t->Db(), o);
         const std::map<QString, TTableDump> dump = DemoDump(t->Db());
@@ -310,7 +311,9 @@ TEST(DemoSeed, WritesTheRowsOfTheOneRowLoader)
             const TTableDump& d = dump.at(QString::fromUtf8(e.table));
             EXPECT_EQ(d.rows, e.rows) << where << ": " << e.table;
             if (d.Digest() != QLatin1String(e.digest)) {
-                const QString file = TestTempDir() + QStringLiteral("/demo-rows-%1-%2.txt").arg(QString::fromUtf8(where), QString::fromUtf8(e.table));
+                const QString file =
+                    TestTempDir() +
+                    QStringLiteral("/demo-rows-%1-%2.txt").arg(QString::fromUtf8(where), QString::fromUtf8(e.table));
                 QFile f(file);
                 if (f.open(QIODevice::WriteOnly))
                     f.write(d.text.toUtf8());
