@@ -137,6 +137,8 @@ void TContractCommands::EditContract()
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
+    if (id <= 0)
+        return;
     std::unique_ptr<TOrderEditForm> dlg(context_.CreateContractEditor(parent_));
     dlg->LoadContract(id);
     Show(*dlg);
@@ -148,6 +150,8 @@ void TContractCommands::EditContract()
 void TContractCommands::DeleteContract()
 {
     const int id = SelectedContractId();
+    if (id <= 0)
+        return;
     std::unique_ptr<TContractInfo> rec = context_.Edit.NewContractInfo();
     rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
     TContracts* contracts = context_.Edit.Contracts();
@@ -161,6 +165,8 @@ void TContractCommands::DeleteContract()
 void TContractCommands::NewOperation()
 {
     const int id = SelectedContractId();
+    if (id <= 0)
+        return;
     std::unique_ptr<TAddOpForm> dlg(context_.CreateOpEditor(parent_));
     dlg->SetContract(id);
     Show(*dlg);
@@ -171,6 +177,8 @@ void TContractCommands::NewOperation()
 void TContractCommands::EditOperation()
 {
     const int id = SelectedContractId();
+    if (id <= 0 || SelectedOpId() <= 0)
+        return;
     int state = 0;
     {
         std::unique_ptr<TContractInfo> rec = context_.Edit.NewContractInfo();
@@ -202,6 +210,8 @@ void TContractCommands::DeleteOperation()
     // sells or deletes in the meantime, as the dialogs' writes are.
     TContracts* contracts = context_.Edit.Contracts();
     const int id = SelectedContractId();
+    if (id <= 0 || SelectedOpId() <= 0)
+        return;
     const TContractStamp seen = contracts->Stamp(id);
     if (!context_.Edit.Boxes.YesNo(parent_, QStringLiteral("Удалить операцию?")))
         return;
@@ -236,6 +246,8 @@ void TContractCommands::ListingCommand(bool edit)
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
+    if (id <= 0)
+        return;
     {
         TToSaleForm dlg(parent_, context_.Edit);
         if (edit)
@@ -261,6 +273,8 @@ void TContractCommands::DeleteToSale()
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
+    if (id <= 0)
+        return;
     TContracts* contracts = context_.Edit.Contracts();
     const TContractStamp seen = contracts->Stamp(id);
     const QString text = QStringLiteral("Договор №") + contracts->NumberById(id) +
@@ -278,6 +292,8 @@ void TContractCommands::SaleCommand(bool edit)
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
+    if (id <= 0)
+        return;
     {
         TSaleForm dlg(parent_, context_.Edit);
         if (edit)

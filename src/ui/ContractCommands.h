@@ -55,6 +55,8 @@ public:
     void SetContext(TCommandContext context) { context_ = std::move(context); }
     const TCommandContext& Context() const { return context_; }
 
+    // All but NewContract act on the current contract (and operation) and do nothing without
+    // one: an empty grid has nothing to edit, sell or delete.
     void NewContract();     // "Новый договор"
     void EditContract();    // "Редактировать договор"
     void DeleteContract();  // "Удалить договор"

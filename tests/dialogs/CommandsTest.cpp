@@ -1,5 +1,8 @@
 #include "CommandsFixture.h"
 
+#include "data/Errors.h"
+#include "data/FirebirdDialect.h"
+
 #include "ui/DateEdit.h"
 #include "ui/dialogs/AddOpForm.h"
 #include "ui/dialogs/OrderEditForm.h"
@@ -145,6 +148,81 @@ TEST_F(CommandsTest, InDebtorModeTheCommandsActOnTheDebtorRow)
     answer_ = [&](QDialog& d) { shownContract = dynamic_cast<ui::TAddOpForm&>(d).ContractId(); };
     commands_->NewOperation();
     EXPECT_EQ(shownContract, overdue);
+}
+
+// Without a contract in the grid (an empty list) or without an operation under it, the commands
+// on the current row have nothing to act on: they ask nothing, show no dialog, write nothing and
+// say nothing, in both variants and in debtor mode. (A delete once said the contract had been
+// deleted meanwhile, a failure told as if the row had gone.)
+TEST_F(CommandsTest, WithoutARowTheCommandsOnItDoNothing)
+{
+    using TRun = void (ui::TContractCommands::*)();
+    const std::vector<std::pair<const char*, TRun>> onContract = {
+        {"EditContract", &ui::TContractCommands::EditContract},
+        {"DeleteContract", &ui::TContractCommands::DeleteContract},
+        {"NewOperation", &ui::TContractCommands::NewOperation},
+        {"EditOperation", &ui::TContractCommands::EditOperation},
+        {"DeleteOperation", &ui::TContractCommands::DeleteOperation},
+        {"ToSale", &ui::TContractCommands::ToSale},
+        {"EditToSale", &ui::TContractCommands::EditToSale},
+        {"DeleteToSale", &ui::TContractCommands::DeleteToSale},
+        {"Sale", &ui::TContractCommands::Sale},
+        {"EditSale", &ui::TContractCommands::EditSale},
+    };
+    const std::vector<std::pair<const char*, TRun>> onOperation = {
+        {"EditOperation", &ui::TContractCommands::EditOperation},
+        {"DeleteOperation", &ui::TContractCommands::DeleteOperation},
+    };
+    auto rows = [&] {
+        QStringList tables;
+        QSqlQuery q = db_->Exec(TFirebirdDialect::UserTablesSql());
+        while (q.next())
+            tables << q.value(0).toString();
+        qint64 n = 0;
+        for (const QString& t : tables)
+            n += Scalar(QStringLiteral("select count(*) from \"%1\"").arg(t)).toLongLong();
+        return n;
+    };
+    auto expectNothing = [&](const std::vector<std::pair<const char*, TRun>>& commands, const char* where) {
+        const qint64 before = rows();
+        for (const auto& [name, run] : commands) {
+            SCOPED_TRACE(std::string(where) + ": " + name);
+            answers_ = {true, true, true};
+            // A dialog shown anyway is saved as it stands.
+            answer_ = [](QDialog& d) { d.accept(); };
+            try {
+                (commands_.get()->*run)();
+            } catch (const Exception& e) {
+                ADD_FAILURE() << "raised: " << e.Message().toStdString();
+            }
+            EXPECT_EQ(shown_, 0);
+            EXPECT_TRUE(questions_.empty()) << questions_.front().toStdString();
+            EXPECT_TRUE(warnings_.empty()) << warnings_.front().toStdString();
+            EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+            EXPECT_EQ(rows(), before);
+            shown_ = 0;
+            questions_.clear();
+            warnings_.clear();
+            errors_.clear();
+        }
+    };
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second variant" : "first variant");
+        if (second)
+            UseSecondVariant();
+        Bind(config_->Contracts());
+        ASSERT_EQ(master_list_->DataSet()->RecordCount(), 0);
+        expectNothing(onContract, "empty list");
+        Bind(config_->Debitors());
+        ASSERT_EQ(master_list_->DataSet()->RecordCount(), 0);
+        expectNothing(onContract, "no debtors");
+
+        AddContract(second ? QStringLiteral("P-1") : QStringLiteral("K-1"), QDate(2024, 1, 10), 100000, 500);
+        Bind(config_->Contracts());
+        ASSERT_EQ(master_list_->DataSet()->RecordCount(), 1);
+        ASSERT_EQ(Ops()->RecordCount(), 0);
+        expectNothing(onOperation, "no operation");
+    }
 }
 
 // A day of an agent through the commands only.
