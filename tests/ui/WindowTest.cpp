@@ -1,6 +1,9 @@
 // The main window and its debt panel on a local database filled with demonstration data.
 #include "WindowFixture.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 using namespace zalogar;
 using namespace zalogar::test;
 using namespace zalogar::test::window;
@@ -256,6 +259,39 @@ TEST_F(WindowTest, ComputedColumnsShowTheListsTexts)
     EXPECT_EQ(w.ContractsGrid->ShownText(debtors->RecNo() - 1, price), QStringLiteral("1500"));
     db_->Db().Exec(QStringLiteral("delete from TOSALE where CONTRACT_ID = ?"), {listed});
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// A text its column cuts shows whole in a tooltip; a text that fits shows none.
+TEST_F(WindowTest, ACutTextShowsWholeInATooltip)
+{
+    ui::TViewContractsForm& w = Window();
+    w.resize(746, 607);
+    w.show();
+    QApplication::processEvents();
+    ui::TDBGrid* g = w.ContractsGrid;
+    auto tipAt = [g](int row, const QString& field) {
+        const int column = g->DataModel()->Columns().IndexOf(field);
+        const QRect cell = g->visualRect(g->model()->index(row, column));
+        // A hidden tip lingers for a moment: wait until it is gone.
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000))
+            return QStringLiteral("a tip stayed");
+        QHelpEvent help(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(g->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QFontMetrics metrics(g->font());
+    int row = -1;
+    for (int r = 0; r < g->DataSet()->RecordCount() && row < 0; ++r) {
+        const QString name = g->DataSet()->TextAt(r, QStringLiteral("CLIENT_NAME"));
+        if (metrics.horizontalAdvance(name) >
+            g->columnWidth(g->DataModel()->Columns().IndexOf(QStringLiteral("CLIENT_NAME"))))
+            row = r;
+    }
+    ASSERT_GE(row, 0) << "no client name is cut at the design size";
+    EXPECT_EQ(tipAt(row, QStringLiteral("CLIENT_NAME")), g->DataSet()->TextAt(row, QStringLiteral("CLIENT_NAME")));
+    EXPECT_EQ(tipAt(row, QStringLiteral("DEPOSIT_PERC")), QString()) << "a rate fits its column";
+    QToolTip::hideText();
 }
 
 // At the design size the whole tool bar shows, "Приложение" included.
