@@ -136,4 +136,11 @@ void TQueryWrapper::AddFieldFilter(const QString& field, const QVariant& value, 
     AddFilter(condition);
 }
 
+void TQueryWrapper::AddPrefixFilter(const QString& field, const QString& prefix)
+{
+    const QString name = QStringLiteral("F") + QString::number(++filterCount_);
+    filterParams_[name] = prefix;
+    AddFilter(field + QStringLiteral(" starting with :") + name);
+}
+
 } // namespace zalogar

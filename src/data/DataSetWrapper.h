@@ -95,6 +95,9 @@ public:
     // backslash, + "%"; no quote in the text) or
     // field [UPPER()] = :Fn, passed to AddFilter.
     void AddFieldFilter(const QString& field, const QVariant& value, bool like, bool ignoreCase);
+    // field starting with :Fn (the prefix as it stands, case and all), passed to AddFilter: unlike
+    // a like with a parameter the engine can look it up in an index of the field.
+    void AddPrefixFilter(const QString& field, const QString& prefix);
     void ClearColumns() { Columns().Clear(); }
     // The values of the filter's parameters, by name without the colon.
     const QVariantMap& FilterParams() const { return filterParams_; }

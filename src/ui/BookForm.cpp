@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zalogar::ui {
 
 TBookForm::TBookForm(QWidget* parent) : QDialog(parent, Qt::Window)
@@ -233,6 +235,18 @@ void TBookForm::FormShow()
     ModeGroupClick();
 }
 
+namespace {
+
+// True when upper-casing cannot change the typed text, nor make anything else equal to it: it
+// holds no letter. Such a prefix is matched as it stands, and the engine can then look it up in
+// the column's index instead of upper-casing every row.
+bool Caseless(const QString& typed)
+{
+    return std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetter(); });
+}
+
+} // namespace
+
 void TBookForm::ApplySearch()
 {
     if (!wrapper_)
@@ -240,22 +254,33 @@ void TBookForm::ApplySearch()
     TDataSet* ds = wrapper_->DataSet();
     ds->SetFiltered(false);
     auto* query = dynamic_cast<TQueryWrapper*>(wrapper_);
+    bool readWhole = false;
     if (query) {
         query->ClearFilter();
+        // The kind of the field is known once the list is open.
+        if (!ds->Active())
+            readWhole = query->Open();
+    }
+    // A query list is read once, with the new condition or with none: reading it whole on the
+    // way would cost as much as the search itself.
+    auto reopen = [query] {
         query->Close();
         query->Open();
-    }
-    if (FieldsCombo->currentIndex() <= 0)
-        return;
-    const QString title = FieldsCombo->currentText();
+    };
     QString field;
-    for (int v = 0; const TColumn* c = DBGrid1->ColumnAt(v); ++v)
-        if (c->Title == title) {
-            field = c->FieldName;
-            break;
-        }
-    if (field.isEmpty() || !ds->HasField(field))
+    if (FieldsCombo->currentIndex() > 0) {
+        const QString title = FieldsCombo->currentText();
+        for (int v = 0; const TColumn* c = DBGrid1->ColumnAt(v); ++v)
+            if (c->Title == title) {
+                field = c->FieldName;
+                break;
+            }
+    }
+    if (field.isEmpty() || !ds->HasField(field)) {
+        if (query && !readWhole)
+            reopen();
         return;
+    }
     const TFieldType type = ds->Field(ds->FieldIndex(field)).Type;
     const bool isDate = type == TFieldType::Date || type == TFieldType::DateTime;
     const QString typed = FieldValueEdit->text();
@@ -263,14 +288,14 @@ void TBookForm::ApplySearch()
         if (isDate) {
             // A date is compared whole; until it is typed out no condition applies.
             const QDate date = QDate::fromString(typed, QStringLiteral("dd.MM.yyyy"));
-            if (!date.isValid())
-                return;
-            query->AddFieldFilter(field, date, false, false);
+            if (date.isValid())
+                query->AddFieldFilter(field, date, false, false);
         } else {
             query->AddFieldFilter(field, typed, true, true);
+            if (!typed.isEmpty() && Caseless(typed))
+                query->AddPrefixFilter(field, typed);
         }
-        query->Close();
-        query->Open();
+        reopen();
         return;
     }
     const QString upper = typed.toUpper();

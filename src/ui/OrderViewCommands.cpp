@@ -74,8 +74,8 @@ void TViewContractsForm::ShowPercReportExecute()
     form->SetSources(
         config->Contracts(), [config] { return config->NewContracts(); },
         [config](QWidget* parent, TContracts& list) {
-            const QVariantMap row = config->EditContext().Choose(parent, list, true);
-            return row.contains(QStringLiteral("CONTRACT_ID")) ? row.value(QStringLiteral("CONTRACT_ID")).toInt() : -1;
+            // A chooser closed on an empty list leaves the window's contract as it was.
+            return ui::ChooseContractIn(parent, list, config->EditContext().Choose).value_or(-1);
         });
     form->SetContract(CurrentContractId());
     ShowModal(*form);

@@ -1,5 +1,7 @@
 #include "ui/dialogs/EditContext.h"
 
+#include "data/DBRecord.h"
+#include "domain/Contracts.h"
 #include "ui/BookForm.h"
 
 #include <QAction>
@@ -19,6 +21,14 @@ QVariantMap ChooseInBook(QWidget* parent, TDataSetWrapper& list, bool browseOnly
     }
     book.exec(); // however it is closed, the row under the cursor is the choice
     return book.SelectedValues();
+}
+
+std::optional<int> ChooseContractIn(QWidget* parent, TContracts& list, const TChooser& choose)
+{
+    const QVariant id = choose(parent, list, true).value(QStringLiteral("CONTRACT_ID"));
+    if (TDBRecord::IsEmpty(id))
+        return std::nullopt;
+    return id.toInt();
 }
 
 } // namespace zalogar::ui

@@ -128,12 +128,9 @@ void SetTabChain(std::initializer_list<QWidget*> order)
 std::optional<int> ChooseContract(QWidget* dialog, const TEditContext& context)
 {
     std::unique_ptr<TContracts> list = context.NewContracts();
-    const QVariantMap row = context.Choose(dialog, *list, true);
+    const std::optional<int> id = ChooseContractIn(dialog, *list, context.Choose);
     list->Close();
-    const QVariant id = row.value(QStringLiteral("CONTRACT_ID"));
-    if (TDBRecord::IsEmpty(id))
-        return std::nullopt;
-    return id.toInt();
+    return id;
 }
 
 } // namespace zalogar::ui

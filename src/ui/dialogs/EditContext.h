@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -37,6 +38,9 @@ using TChooser = std::function<QVariantMap(QWidget* parent, TDataSetWrapper& lis
 
 // The reference-book window used as a chooser.
 QVariantMap ChooseInBook(QWidget* parent, TDataSetWrapper& list, bool browseOnly);
+// A contract chosen with `choose` in a contract list: its CONTRACT_ID, none when the list was
+// empty when the chooser closed.
+std::optional<int> ChooseContractIn(QWidget* parent, TContracts& list, const TChooser& choose = ChooseInBook);
 
 struct TEditContext
 {
