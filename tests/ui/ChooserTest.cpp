@@ -100,24 +100,28 @@ void Type(QWidget* w, const QString& text)
     }
 }
 
-// Every row of the grid as its cells show it, columns in grid order, joined by " | ".
+// Every row of the list as the grid's cells show it (all of them, read to the end), columns in
+// grid order, joined by " | ".
 QStringList GridTexts(const ui::TDBGrid& grid)
 {
+    QAbstractItemModel* model = grid.model();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
     QStringList rows;
-    for (int r = 0; r < grid.model()->rowCount(); ++r) {
+    for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < grid.model()->columnCount(); ++c)
+        for (int c = 0; c < model->columnCount(); ++c)
             cells << grid.ShownText(r, c);
         rows << cells.join(QStringLiteral(" | "));
     }
     return rows;
 }
 
-// The contract list read whole with the condition the search stands for (none when the field
-// is empty), shown in a grid of its own: what the chooser must show.
-QStringList ListTexts(const QString& field, const QVariant& value, bool like)
+// The contract list with the condition the search stands for (none when the field is empty),
+// shown in a grid of its own: what the chooser must show.
+QStringList ListTexts(TDatabase& db, const QString& field, const QVariant& value, bool like)
 {
-    TContracts list(&Db());
+    TContracts list(&db);
     if (!field.isEmpty())
         list.AddFieldFilter(field, value, like, like);
     list.Open();
@@ -155,16 +159,17 @@ class ChooserTest : public ::testing::Test
 protected:
     // The window as the main window opens it: the chooser is the book window over a list of
     // its own, and an empty list answers no contract.
-    ChooserTest()
+    explicit ChooserTest(TDatabase& db = Db()) : db_(db)
     {
         form.SetSources(
-            &contracts, [] { return std::make_unique<TContracts>(&Db()); },
+            &contracts, [this] { return std::make_unique<TContracts>(&db_); },
             [](QWidget* parent, TContracts& list) { return ui::ChooseContractIn(parent, list).value_or(-1); });
         form.SetContract(1);
     }
 
+    TDatabase& db_;
     TFixedToday today{QDate(2003, 7, 1)};
-    TContracts contracts{&Db()};
+    TContracts contracts{&db_};
     report::TOpsReportForm form;
 };
 
@@ -203,7 +208,7 @@ TEST_P(ChooserSearchTest, ShowsTheListsRowsAndTextsAndAnswersTheRowMovedTo)
     const QString field = QString::fromUtf8(c.field);
     const QString typed = QString::fromUtf8(c.typed);
     const QVariant value = c.like ? QVariant(typed) : QVariant(QDate::fromString(typed, QStringLiteral("dd.MM.yyyy")));
-    EXPECT_EQ(Lines(shown), Lines(ListTexts(field, value, c.like)));
+    EXPECT_EQ(Lines(shown), Lines(ListTexts(db_, field, value, c.like)));
     EXPECT_EQ(form.NumEdit->text().toStdString(),
               (c.numbers.isEmpty() ? QStringLiteral("А-10") : c.numbers.last()).toStdString());
 }
@@ -244,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Erasing the search brings the whole list back; choosing "Нет" too, whatever the field holds.
 TEST_F(ChooserTest, ErasingTheSearchOrChoosingNoFieldShowsTheWholeListAgain)
 {
-    const QStringList all = ListTexts({}, {}, true);
+    const QStringList all = ListTexts(db_, {}, {}, true);
     QStringList erased, none, narrowed;
     TOnChooser chooser([&](ui::TBookForm& book) {
         book.FieldsCombo->setCurrentText(QStringLiteral("ФИО клиента"));
@@ -261,11 +266,80 @@ TEST_F(ChooserTest, ErasingTheSearchOrChoosingNoFieldShowsTheWholeListAgain)
         book.CloseBtn->click();
     });
     form.NumEditButtonClick();
-    EXPECT_EQ(Lines(narrowed), Lines(ListTexts(QStringLiteral("CLIENT_NAME"), QStringLiteral("Ив"), true)));
+    EXPECT_EQ(Lines(narrowed), Lines(ListTexts(db_, QStringLiteral("CLIENT_NAME"), QStringLiteral("Ив"), true)));
     EXPECT_EQ(Lines(erased), Lines(all));
     EXPECT_EQ(Lines(none), Lines(all));
     EXPECT_EQ(form.NumEdit->text().toStdString(), "100");
     EXPECT_EQ(form.ClientEdit->text().toStdString(), "Ивлев Олег Юрьевич");
 }
+
+// More contracts than a list reads at a time: numbers 1000 to 1249 of three clients in turn.
+TDatabase& ManyDb()
+{
+    static std::unique_ptr<test::TTestDatabase> db = [] {
+        auto t = test::TTestDatabase::Embedded(QStringLiteral("chooser-many"));
+        TDatabase& d = t->Db();
+        const QStringList clients = {QStringLiteral("Козлов Иван"), QStringLiteral("кузнецова Анна"),
+                                     QStringLiteral("Орлов Пётр")};
+        for (int i = 0; i < clients.size(); ++i)
+            d.Exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS) values (?, ?, '-')"),
+                   {i + 1, clients[i]});
+        d.Exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, GROUP_ID) values (1, 'Сидоров', 0)"));
+        d.Exec(QStringLiteral("insert into PLACES (PLACE_ID, PLACE_NAME) values (1, 'Сейф')"));
+        TTransactionGuard tr(d);
+        for (int i = 0; i < 250; ++i) {
+            d.Exec(QStringLiteral("insert into CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
+                                  "CONTRACT_STATE, CONTRACT_NUM) values (?, ?, 1, ?, 0, ?)"),
+                   {i + 1, i % 3 + 1, QDate(2003, 1, 1).addDays(i), QString::number(1000 + i)});
+            d.Exec(QStringLiteral("insert into DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PERC, DEPOSIT_SUBJ, "
+                                  "OFF_FLAG, DEPOSIT_PLACE) values (?, ?, 500, 'Часы', 0, 1)"),
+                   {i + 1, 100000 + i});
+        }
+        tr.Commit();
+        return t;
+    }();
+    return db->Db();
+}
+
+struct TManyCase
+{
+    const char* column;
+    const char* typed;
+    const char* field;
+    int rows;
+    const char* last;
+};
+
+class ManyContractsChooserTest : public ChooserTest, public ::testing::WithParamInterface<TManyCase>
+{
+protected:
+    ManyContractsChooserTest() : ChooserTest(ManyDb()) {}
+};
+
+// Ctrl+End goes to the last contract of the whole list, not of the rows read so far, and the
+// rows shown down to it are those of the list.
+TEST_P(ManyContractsChooserTest, TheLastContractIsTheLastOfTheWholeList)
+{
+    const TManyCase& c = GetParam();
+    QStringList shown;
+    TOnChooser chooser([&](ui::TBookForm& book) {
+        book.FieldsCombo->setCurrentText(QString::fromUtf8(c.column));
+        Type(book.FieldValueEdit, QString::fromUtf8(c.typed));
+        QTest::keyClick(book.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        shown = GridTexts(*book.DBGrid1);
+        QTest::keyClick(book.DBGrid1, Qt::Key_Escape);
+    });
+    form.NumEditButtonClick();
+    EXPECT_EQ(shown.size(), c.rows);
+    EXPECT_EQ(Lines(shown), Lines(ListTexts(db_, QString::fromUtf8(c.field), QString::fromUtf8(c.typed), true)));
+    EXPECT_EQ(form.NumEdit->text().toStdString(), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, ManyContractsChooserTest,
+                         ::testing::Values(TManyCase{"Нет", "", "", 250, "1249"},
+                                           TManyCase{"Номер", "1", "CONTRACT_NUM", 250, "1249"},
+                                           TManyCase{"Номер", "11", "CONTRACT_NUM", 100, "1199"},
+                                           TManyCase{"ФИО клиента", "к", "CLIENT_NAME", 167, "1249"}),
+                         [](const ::testing::TestParamInfo<TManyCase>& info) { return std::to_string(info.index); });
 
 } // namespace
