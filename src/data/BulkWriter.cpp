@@ -1,31 +1,26 @@
 #include "data/BulkWriter.h"
 
+#include "data/ClientApi.h"
 #include "data/Database.h"
 #include "data/Errors.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QTime>
 
-#include <ibase.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 
 namespace zalogar {
 
+using namespace fbclient;
+
 namespace {
 
 const char* const kModule = "BulkWriter";
 
-// Day 0 of the engine's dates (17.11.1858) as a Julian day number.
-constexpr qint64 kDateBase = 2400001;
-// The engine counts the time of day in ten-thousandths of a second.
-constexpr qint64 kTimeUnitsPerMs = 10;
 // Rows waiting in all tables before they are written.
 constexpr int kFlushRows = 4096;
 // Rows of one batch at most; fewer when the rows are wide. A batch's parameters travel as one
@@ -33,39 +28,6 @@ constexpr int kFlushRows = 4096;
 constexpr int kMaxBatchRows = 64;
 constexpr int kMaxMessageBytes = 48 * 1024;
 constexpr int kMaxSqlBytes = 60 * 1024;
-
-struct TDaDeleter
-{
-    void operator()(XSQLDA* da) const { std::free(da); }
-};
-using TDa = std::unique_ptr<XSQLDA, TDaDeleter>;
-
-TDa NewDa(int n)
-{
-    const int count = n < 1 ? 1 : n;
-    auto* da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
-    if (!da)
-        throw std::bad_alloc();
-    da->version = SQLDA_VERSION1;
-    da->sqln = static_cast<ISC_SHORT>(count);
-    return TDa(da);
-}
-
-bool Failed(const ISC_STATUS* status)
-{
-    return status[0] == 1 && status[1] != 0;
-}
-
-[[noreturn]] void Raise(const ISC_STATUS* status, const QString& what)
-{
-    QStringList lines;
-    const ISC_STATUS* p = status;
-    char buf[1024];
-    while (fb_interpret(buf, sizeof buf, &p) > 0)
-        lines << QString::fromUtf8(buf);
-    const int code = static_cast<int>(isc_sqlcode(status));
-    throw EDatabaseError(what + QStringLiteral(":\n") + lines.join(QLatin1Char('\n')), code, QString::number(code));
-}
 
 // The size a value of the parameter takes in the message.
 int ValueBytes(const XSQLVAR& v)
@@ -78,20 +40,31 @@ int Aligned(int n)
     return (n + 7) & ~7;
 }
 
+// Null as Qt's driver takes it: besides a null variant, a null text, an invalid date or time.
+bool IsNull(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return !static_cast<const QDate*>(v.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime*>(v.constData())->isValid();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime*>(v.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
 template <typename T>
 void Store(char* buf, T value)
 {
     std::memcpy(buf, &value, sizeof value);
-}
-
-ISC_DATE DateCode(const QDate& d)
-{
-    return static_cast<ISC_DATE>(d.toJulianDay() - kDateBase);
-}
-
-ISC_TIME TimeCode(const QTime& t)
-{
-    return static_cast<ISC_TIME>(t.msecsSinceStartOfDay() * kTimeUnitsPerMs);
 }
 
 } // namespace
@@ -116,13 +89,7 @@ struct TBulkWriter::TTable
 
 TBulkWriter::TBulkWriter(TDatabase& db)
 {
-    QSqlDriver* driver = db.Handle().driver();
-    const QVariant h = driver && driver->isOpen() ? driver->handle() : QVariant();
-    // Qt's driver hands out the client library's attachment handle.
-    if (!h.isValid() || h.metaType().sizeOf() != static_cast<qsizetype>(sizeof(isc_db_handle)) ||
-        *static_cast<const isc_db_handle*>(h.constData()) == 0)
-        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
-    attachment_ = *static_cast<const isc_db_handle*>(h.constData());
+    attachment_ = Attachment(db.Handle());
 
     // As Qt's driver starts its transactions: read-write snapshot, waiting on locks.
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
@@ -313,7 +280,7 @@ void TBulkWriter::Write(TTable& t)
                 XSQLVAR& v = b.In->sqlvar[i];
                 const QVariant& value = row[c];
                 ISC_SHORT& isNull = b.Nulls[static_cast<size_t>(i)];
-                isNull = !value.isValid() || value.isNull() ? -1 : 0;
+                isNull = IsNull(value) ? -1 : 0;
                 if (isNull)
                     continue;
                 char* buf = v.sqldata;
