@@ -81,6 +81,9 @@ public:
     // After Finished: empty on success, else the reason (Russian) and the tools' own text.
     const QString& Error() const { return error_; }
     const QString& ErrorDetails() const { return errorDetails_; }
+    // After Finished: the job ended because it was cancelled (Error() then says so, and
+    // ErrorDetails() what the cancel could not undo), not because it failed.
+    bool Cancelled() const { return endedByCancel_; }
 
     // The gbak and gzip the jobs run (the PATH's, or ZALOGAR_GBAK / ZALOGAR_GZIP when set).
     static QString GbakProgram();
@@ -113,6 +116,7 @@ private:
     QString RecordFile() const;
     QString CancelledText() const;
     void Finish(const QString& error, const QString& details);
+    void FinishCancelled(const QString& details);
 
     Kind kind_ = Kind::Backup;
     QString source_;
@@ -135,7 +139,8 @@ private:
     QByteArray pending_;
     QStringList gbakErrors_;
     bool running_ = false;
-    bool cancelled_ = false;
+    bool cancelled_ = false;     // asked to stop
+    bool endedByCancel_ = false; // ended by that request
     TBackupProgress progress_;
     QString error_;
     QString errorDetails_;

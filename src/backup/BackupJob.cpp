@@ -165,6 +165,7 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
     gbakErrors_.clear();
     pending_.clear();
     cancelled_ = false;
+    endedByCancel_ = false;
     stop_ = false;
     copyDone_ = false;
     serviceOk_ = false;
@@ -410,7 +411,7 @@ void TBackupJob::ReadGbak()
     }
     if (changed)
         emit ProgressChanged(progress_);
-    if (changed && running_ && gbakErrors_.isEmpty())
+    if (changed && running_ && !cancelled_ && gbakErrors_.isEmpty())
         StartPendingRecord();
 }
 
@@ -478,7 +479,7 @@ void TBackupJob::ProcessEnded()
     const QString gbakText = gbakErrors_.join(QLatin1Char('\n'));
     auto ok = [](const QProcess& p) { return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0; };
     if (cancelled_) {
-        Finish(CancelledText(), QString());
+        FinishCancelled(QString());
         return;
     }
     if (!ok(*gbak_) || !ok(*gzip_)) {
@@ -505,7 +506,7 @@ void TBackupJob::ServiceDone(const QString& error)
             left = QStringLiteral("Сервер не удалось остановить: копия %1 может быть доделана им").arg(target_);
         else if (error.endsWith(QLatin1String("still there")))
             left = QStringLiteral("Восстановленную сервером базу %1 удалить не удалось").arg(target_);
-        Finish(CancelledText(), left);
+        FinishCancelled(left);
         return;
     }
     if (!error.isEmpty()) {
@@ -537,7 +538,7 @@ void TBackupJob::Compressed()
     if (!running_)
         return;
     if (cancelled_) {
-        Finish(CancelledText(), QString());
+        FinishCancelled(QString());
         return;
     }
     if (gzip_->exitStatus() != QProcess::NormalExit || gzip_->exitCode() != 0) {
@@ -618,6 +619,14 @@ QString TBackupJob::CancelledText() const
 {
     return kind_ == Kind::Backup ? QStringLiteral("Резервное копирование отменено")
                                  : QStringLiteral("Восстановление из копии отменено");
+}
+
+void TBackupJob::FinishCancelled(const QString& details)
+{
+    if (!running_)
+        return;
+    endedByCancel_ = true;
+    Finish(CancelledText(), details);
 }
 
 void TBackupJob::Finish(const QString& error, const QString& details)

@@ -49,7 +49,7 @@ bool TViewContractsForm::RunBackupJob(TBackupJob& job, const QString& title, con
         return true;
     // Closed or cancelled before the end: a cancel is no error, a failure is.
     job.Cancel();
-    if (!job.Error().isEmpty() && !job.Error().endsWith(QStringLiteral("отменено")))
+    if (!job.Error().isEmpty() && !job.Cancelled())
         throw EExplained(job.Error(), job.ErrorDetails());
     if (!job.ErrorDetails().isEmpty())
         boxes_->Warning(this, job.Error() + QStringLiteral(".\n") + job.ErrorDetails());

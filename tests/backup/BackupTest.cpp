@@ -257,6 +257,7 @@ TEST_P(BackupTest, CancelledBackupLeavesNothing)
     } catch (const EExplained& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Резервное копирование отменено"));
     }
+    EXPECT_TRUE(job.Cancelled());
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -452,6 +453,7 @@ TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
                       QStringLiteral("Сервер не удалось остановить: копия %1 может быть доделана им").arg(file));
         }
     }
+    EXPECT_TRUE(job.Cancelled());
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(TBackup::ServerCopies(local.path()).isEmpty());
 }
@@ -486,6 +488,7 @@ TEST(BackupServerCopy, ACancelledServerRestoreLeavesNoDatabase)
         EXPECT_EQ(e.Message(), QStringLiteral("Восстановление из копии отменено"));
         EXPECT_EQ(e.Details(), QString());
     }
+    EXPECT_TRUE(job.Cancelled());
     TDatabase gone;
     EXPECT_THROW(TSchema::ConnectAdmin(gone, target.Name(), src->Admin()), Exception);
 }
@@ -524,6 +527,48 @@ TEST(BackupJob, PassesTheServerPasswordOnlyInTheEnvironment)
     EXPECT_EQ(read("env"), QStringLiteral("SYSDBA:s3cr'et"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.fbk.gz"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.fbk.gz.part"))));
+}
+
+// A cancel and a failure both end the job with a message; the job itself tells which it was,
+// also when one job runs again after the other.
+TEST(BackupJob, TellsACancelFromAFailure)
+{
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/backup-XXXXXX"));
+    const QString fake = dir.filePath(QStringLiteral("gbak"));
+    auto writeGbak = [&](const QByteArray& body) {
+        QFile script(fake);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n" + body);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    qputenv("ZALOGAR_GBAK", QFile::encodeName(fake));
+    struct TUnset
+    {
+        ~TUnset() { qunsetenv("ZALOGAR_GBAK"); }
+    } unset;
+    const QString database = QStringLiteral("localhost:/nowhere/x.fdb");
+    TBackupJob job;
+    QObject::connect(&job, &TBackupJob::ProgressChanged, &job, [&](const TBackupProgress& p) {
+        if (!p.table.isEmpty())
+            job.Cancel();
+    });
+
+    // Cancelled while it reads a table.
+    writeGbak("echo 'gbak:writing data for table CONTRACTS' >&2\nexec sleep 60\n");
+    job.StartBackup(database, dir.filePath(QStringLiteral("a.fbk.gz")), {});
+    EXPECT_THROW(job.Wait(), EExplained);
+    EXPECT_EQ(job.Error(), QStringLiteral("Резервное копирование отменено"));
+    EXPECT_TRUE(job.Cancelled());
+
+    // Failed, on the same job.
+    writeGbak("echo 'gbak: ERROR:I/O error during \"open\" operation' >&2\nexit 1\n");
+    job.StartBackup(database, dir.filePath(QStringLiteral("b.fbk.gz")), {});
+    EXPECT_THROW(job.Wait(), EExplained);
+    EXPECT_FALSE(job.Error().isEmpty());
+    EXPECT_NE(job.Error(), QStringLiteral("Резервное копирование отменено"));
+    EXPECT_FALSE(job.Cancelled());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gbak")});
 }
 
 // What is refused before anything runs, each with its Russian sentence.
