@@ -1,5 +1,6 @@
 #!/bin/bash
 # Installs the Debian 12 packages the build, the program and the tests need (only what is missing).
+# --bench: also what the benchmark scripts use (tools/bench-1m.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,9 @@ PACKAGES=(
   xvfb xauth openbox poppler-utils unzip
   pigz
 )
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(time)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
