@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -23,6 +24,39 @@ namespace {
 
 const QString kCopyPrefix = QStringLiteral("zalogar-");
 const QString kCopySuffix = QStringLiteral(".fbk.gz");
+const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+
+// The names we make: the moment, then what tells copies of one second apart: "-N" in older
+// copies, the database's name and a random part now.
+const QString kNamePattern = QStringLiteral("^zalogar-(\\d{8}-\\d{6})(?:-[A-Za-z0-9_]+)*");
+
+// The database's file name without ".fdb", in letters every file system takes as they are.
+QString DatabaseTag(const QString& database)
+{
+    QString path = database;
+    if (!TDatabase::IsLocalPath(database)) {
+        TDatabase probe;
+        probe.SetDatabaseName(database);
+        path = probe.FilePath();
+    }
+    QString base = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (base.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive))
+        base.chop(4);
+    QString tag;
+    for (const QChar c : base)
+        tag += (c.unicode() < 128 && c.isLetterOrNumber()) ? c : QLatin1Char('_');
+    tag.truncate(40);
+    return tag.isEmpty() ? QStringLiteral("db") : tag;
+}
+
+// A new copy's name without its suffix. Workstations (or databases) sharing a folder copy in
+// the same second and cannot see what the others are about to write: a random part keeps
+// their names apart.
+QString NewStem(const QString& database, const QDateTime& when)
+{
+    return kCopyPrefix + when.toString(kStampFormat) + QLatin1Char('-') + DatabaseTag(database) + QLatin1Char('-') +
+           QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+}
 
 QString HashLine(const QList<qint64>& values)
 {
@@ -178,8 +212,9 @@ TVerifyResult TBackup::Verify(const QString& file, const QString& source, const 
 
 QList<TBackupCopy> TBackup::Copies(const QString& folder)
 {
-    static const QRegularExpression name(QStringLiteral("^zalogar-(\\d{8}-\\d{6})(?:-\\d+)?\\.fbk\\.gz$"));
+    static const QRegularExpression name(kNamePattern + QStringLiteral("\\.fbk\\.gz$"));
     QList<TBackupCopy> out;
+    std::map<QString, QDateTime> written;
     const QFileInfoList files = QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*") + kCopySuffix},
                                                            QDir::Files, QDir::Name);
     for (const QFileInfo& f : files) {
@@ -189,16 +224,22 @@ QList<TBackupCopy> TBackup::Copies(const QString& folder)
         TBackupCopy c;
         c.path = f.absoluteFilePath();
         c.fileName = f.fileName();
-        c.made = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        c.made = QDateTime::fromString(m.captured(1), kStampFormat);
         if (!c.made.isValid())
             c.made = f.lastModified();
         c.size = f.size();
+        written[c.fileName] = f.lastModified();
         out << c;
     }
-    std::sort(out.begin(), out.end(), [](const TBackupCopy& a, const TBackupCopy& b) {
-        // Within one second the later copy has the suffix ("-2", "-10"): the longer name.
+    std::sort(out.begin(), out.end(), [&written](const TBackupCopy& a, const TBackupCopy& b) {
+        // Within one second the copy written last comes first; of older names, the one with the
+        // suffix ("-2", "-10"): the longer name.
         if (a.made != b.made)
             return a.made > b.made;
+        const QDateTime& wa = written[a.fileName];
+        const QDateTime& wb = written[b.fileName];
+        if (wa != wb)
+            return wa > wb;
         return a.fileName.size() != b.fileName.size() ? a.fileName.size() > b.fileName.size() : a.fileName > b.fileName;
     });
     return out;
@@ -206,8 +247,9 @@ QList<TBackupCopy> TBackup::Copies(const QString& folder)
 
 QList<TBackupCopy> TBackup::ServerCopies(const QString& folder)
 {
-    static const QRegularExpression name(QStringLiteral("^zalogar-(\\d{8}-\\d{6})(?:-\\d+)?\\.fbk\\.txt$"));
+    static const QRegularExpression name(kNamePattern + QStringLiteral("\\.fbk\\.txt$"));
     QList<TBackupCopy> out;
+    std::map<QString, QDateTime> written;
     for (const QFileInfo& f :
          QDir(folder).entryInfoList({kCopyPrefix + QStringLiteral("*.fbk.txt")}, QDir::Files, QDir::Name)) {
         const auto m = name.match(f.fileName());
@@ -222,12 +264,15 @@ QList<TBackupCopy> TBackup::ServerCopies(const QString& folder)
         if (c.path.isEmpty())
             continue;
         c.fileName = c.path.mid(c.path.lastIndexOf(QLatin1Char('/')) + 1);
-        c.made = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        c.made = QDateTime::fromString(m.captured(1), kStampFormat);
         c.size = -1;
         c.onServer = true;
+        written[c.path] = f.lastModified();
         out << c;
     }
-    std::sort(out.begin(), out.end(), [](const TBackupCopy& a, const TBackupCopy& b) { return a.made > b.made; });
+    std::sort(out.begin(), out.end(), [&written](const TBackupCopy& a, const TBackupCopy& b) {
+        return a.made != b.made ? a.made > b.made : written[a.path] > written[b.path];
+    });
     return out;
 }
 
@@ -250,20 +295,21 @@ QString TBackup::NewServerCopyPath(const QString& database, const QString& serve
         folder.chop(1);
     if (!folder.startsWith(QLatin1Char('/')))
         throw EExplained(QStringLiteral("Папка копий на сервере \"%1\" должна быть полным путём").arg(folder));
-    // The server's folder cannot be listed from here: the local records tell the names taken.
-    const QString stem = kCopyPrefix + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stem + QStringLiteral(".fbk");
-    for (int i = 2; QFileInfo::exists(backup::ServerCopyRecordPath(localFolder, name)); ++i)
-        name = stem + QStringLiteral("-%1.fbk").arg(i);
+    // The server's folder cannot be listed from here, and its service writes over a file of the
+    // same name: only the random part keeps another workstation's copy of this second apart.
+    QString name;
+    do
+        name = NewStem(database, when) + QStringLiteral(".fbk");
+    while (QFileInfo::exists(backup::ServerCopyRecordPath(localFolder, name)));
     return probe.Host() + QLatin1Char(':') + folder + QLatin1Char('/') + name;
 }
 
-QString TBackup::NewCopyPath(const QString& folder, const QDateTime& when)
+QString TBackup::NewCopyPath(const QString& folder, const QString& database, const QDateTime& when)
 {
-    const QString stem = QDir(folder).filePath(kCopyPrefix + when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QString path = stem + kCopySuffix;
-    for (int i = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part")); ++i)
-        path = stem + QStringLiteral("-%1").arg(i) + kCopySuffix;
+    QString path;
+    do
+        path = QDir(folder).filePath(NewStem(database, when) + kCopySuffix);
+    while (QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part")));
     return path;
 }
 
@@ -289,7 +335,7 @@ QString TBackup::RestoreTargetBeside(const QString& database, const QString& cop
 {
     static const QRegularExpression stamp(QStringLiteral("(\\d{8}-\\d{6})"));
     const auto m = stamp.match(QFileInfo(copyFile).fileName());
-    const QString tag = m.hasMatch() ? m.captured(1) : now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString tag = m.hasMatch() ? m.captured(1) : now.toString(kStampFormat);
     const bool local = TDatabase::IsLocalPath(database);
     QString host;
     QString path = database;

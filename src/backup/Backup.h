@@ -208,12 +208,15 @@ public:
     static TVerifyResult Verify(const QString& file, const QString& source, const TAdminCredentials& admin,
                                 const QDate& date, const TProgressFn& progress = {});
 
-    // Copies in the folder, newest first. Only names we make count: zalogar-YYYYMMDD-HHMMSS.fbk.gz.
+    // Copies in the folder, newest first. Only names we make count: zalogar-YYYYMMDD-HHMMSS
+    // followed by the database's name and a random part (older copies: by nothing or "-N"),
+    // then .fbk.gz.
     static QList<TBackupCopy> Copies(const QString& folder);
     // Copies made on a server, known from their records in the local folder, newest first.
     static QList<TBackupCopy> ServerCopies(const QString& folder);
-    // A new copy's path for the moment (a second copy in the same second gets a suffix).
-    static QString NewCopyPath(const QString& folder, const QDateTime& when);
+    // A new copy's path for database at the moment, named apart from any other copy of the
+    // same second (also one another workstation makes in a shared folder).
+    static QString NewCopyPath(const QString& folder, const QString& database, const QDateTime& when);
     // A new copy on database's server ("host:/folder/zalogar-....fbk"): in serverFolder, or
     // beside the database when that is empty (a folder the server writes in). Its record
     // goes to localFolder (backup::ServerCopyRecordPath).

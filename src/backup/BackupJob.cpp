@@ -272,10 +272,16 @@ void TBackupJob::Start(Kind kind, const QString& source, const QString& target, 
         if (QFileInfo::exists(target_))
             throw EExplained(QStringLiteral("Файл копии \"%1\" уже существует").arg(target_));
         {
+            // Made here, never taken over: a folder of copies may be shared by workstations.
             QFile probe(part_);
-            if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (QFileInfo::exists(part_))
+                    throw EExplained(QStringLiteral("Файл \"%1\" уже есть: в него пишет другая копия или он "
+                                                    "остался от прерванной")
+                                         .arg(part_));
                 throw EExplained(QStringLiteral("Нет права записи в папку копий \"%1\"").arg(dir.filePath()),
                                  probe.errorString());
+            }
         }
         if (local) {
             try {

@@ -70,7 +70,7 @@ void TViewContractsForm::BackupActExecute()
     const bool local = data_.ZalogarDb.IsLocal();
     // A server database is copied by the server itself, into a folder of its own; only the
     // copy's record stays here, in the folder of copies.
-    const QString file = local ? TBackup::NewCopyPath(folder, QDateTime::currentDateTime())
+    const QString file = local ? TBackup::NewCopyPath(folder, database, QDateTime::currentDateTime())
                                : TBackup::NewServerCopyPath(database, settings.ServerFolder, folder,
                                                             QDateTime::currentDateTime());
     QString where;
@@ -193,7 +193,7 @@ void TViewContractsForm::StartAutoBackup()
             QStringLiteral("Автоматическая резервная копия не сделана: не удалось создать папку \"%1\"").arg(folder));
         return;
     }
-    const QString path = TBackup::NewCopyPath(folder, QDateTime::currentDateTime());
+    const QString path = TBackup::NewCopyPath(folder, db.DatabaseName(), QDateTime::currentDateTime());
     autoBackup_ = std::make_unique<TBackupJob>();
     connect(autoBackup_.get(), &TBackupJob::Finished, this, [this, folder, path, keep = settings.Keep](bool ok) {
         if (ok) {

@@ -261,6 +261,67 @@ TEST_P(BackupTest, CancelledBackupLeavesNothing)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
 }
 
+// Two copies named in the same second, neither there yet when named: both are made and kept,
+// none written over the other. Here copies of two databases into one folder; on the server two
+// workstations' copies of one database into the server's folder.
+TEST_P(BackupTest, TwoCopiesOfOneSecondAreBothKept)
+{
+    const QDateTime when = CopyTime();
+    const bool server = GetParam() == Kind::Server;
+    auto a = Seeded(GetParam(), 30);
+    auto b = server ? std::unique_ptr<TTestDatabase>() : Seeded(GetParam(), 40);
+    TTestDatabase& second = server ? *a : *b;
+    QTemporaryDir otherDesk(TestTempDir() + QStringLiteral("/backup-XXXXXX"));
+    const QString serverDir = qEnvironmentVariable("ZALOGAR_TEST_SERVER_DIR",
+                                                   QStringLiteral("/var/lib/firebird/3.0/data"));
+    auto name = [&](TTestDatabase& db, const QString& folder) {
+        return server ? TBackup::NewServerCopyPath(db.Name(), serverDir, folder, when)
+                      : TBackup::NewCopyPath(folder, db.Name(), when);
+    };
+    const QString files[] = {name(*a, dir_.path()), name(second, server ? otherDesk.path() : dir_.path())};
+    const QString records[] = {server ? backup::ServerCopyRecordPath(dir_.path(), files[0]) : QString(),
+                               server ? backup::ServerCopyRecordPath(otherDesk.path(), files[1]) : QString()};
+    struct TRemove
+    {
+        QStringList paths;
+        ~TRemove()
+        {
+            for (const QString& p : paths)
+                QFile::remove(p);
+        }
+    } removeCopies;
+    if (server)
+        for (const QString& f : files)
+            removeCopies.paths << f.mid(ServerHost().size() + 1);
+    ASSERT_NE(files[0], files[1]);
+    TTestDatabase* sources[] = {a.get(), &second};
+    for (int i = 0; i < 2; ++i) {
+        TBackupJob job;
+        job.SetRecordFile(records[i]);
+        job.StartBackup(sources[i]->Name(), files[i], sources[i]->Admin(), kToday);
+        job.Wait();
+    }
+    if (server) {
+        // Each workstation lists its own copy; both are on the server and each is its database's.
+        for (int i = 0; i < 2; ++i) {
+            const QList<TBackupCopy> listed = TBackup::ServerCopies(i == 0 ? dir_.path() : otherDesk.path());
+            ASSERT_EQ(listed.size(), 1);
+            EXPECT_EQ(listed[0].path, files[i]);
+            EXPECT_EQ(listed[0].made, QDateTime::fromString(when.toString(QStringLiteral("yyyyMMddHHmmss")),
+                                                            QStringLiteral("yyyyMMddHHmmss")));
+            EXPECT_TRUE(QFileInfo::exists(removeCopies.paths[i])) << qPrintable(removeCopies.paths[i]);
+        }
+        return;
+    }
+    const QList<TBackupCopy> listed = TBackup::Copies(dir_.path());
+    ASSERT_EQ(listed.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TVerifyResult r = TBackup::Verify(files[i], sources[i]->Name(), sources[i]->Admin(), kToday);
+        EXPECT_TRUE(r.compared);
+        EXPECT_TRUE(r.Ok()) << qPrintable(r.differences.join(QLatin1Char('\n')));
+    }
+}
+
 // The record beside a copy keeps what the database had then: verify without the source
 // compares with it, a copy without one still verifies, an unreadable record is said.
 TEST(BackupRecord, VerifyWithoutTheSourceComparesWithTheRecord)
@@ -622,14 +683,14 @@ TEST(BackupFolder, ListsRotatesAndTellsWhenACopyIsDue)
 {
     QTemporaryDir dir(TestTempDir() + QStringLiteral("/copies-XXXXXX"));
     const QDateTime start(QDate(2026, 1, 1), QTime(9, 30, 0));
+    // Copies by the names of older versions (the second copy of a second had "-2").
     for (int i = 0; i < 20; ++i) {
-        QFile f(TBackup::NewCopyPath(dir.path(), start.addDays(i)));
+        QFile f(dir.filePath(start.addDays(i).toString(QStringLiteral("'zalogar-'yyyyMMdd-HHmmss'.fbk.gz'"))));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(100 + i, 'x'));
     }
-    // A second copy in the same second gets its own name; foreign files are neither listed nor removed.
-    const QString twin = TBackup::NewCopyPath(dir.path(), start.addDays(19));
-    EXPECT_EQ(QFileInfo(twin).fileName(), QStringLiteral("zalogar-20260120-093000-2.fbk.gz"));
+    // Foreign files are neither listed nor removed.
+    const QString twin = dir.filePath(QStringLiteral("zalogar-20260120-093000-2.fbk.gz"));
     QFile(twin).open(QIODevice::WriteOnly);
     for (const char* foreign : {"mine.fbk.gz", "zalogar-2026.fbk.gz", "zalogar-20200101-000000.fbk.gz.part"})
         QFile(dir.filePath(QString::fromLatin1(foreign))).open(QIODevice::WriteOnly);
@@ -665,6 +726,48 @@ TEST(BackupFolder, ListsRotatesAndTellsWhenACopyIsDue)
          {TDue{newest.addSecs(60), false}, TDue{newest.addDays(1), false}, TDue{newest.addDays(1).addSecs(1), true}})
         EXPECT_EQ(TBackup::CopyDue(dir.path(), c.now), c.due) << qPrintable(c.now.toString(Qt::ISODate));
     EXPECT_TRUE(TBackup::CopyDue(dir.filePath(QStringLiteral("empty")), newest));
+}
+
+// Copies made in the same second, by two workstations into one shared folder or of two
+// databases, are named apart before any of them exists; they are listed beside the older
+// names, the one written last first, and restored by the moment in their names.
+TEST(BackupFolder, CopiesOfOneSecondAreNamedApart)
+{
+    QTemporaryDir dir(TestTempDir() + QStringLiteral("/copies-XXXXXX"));
+    QTemporaryDir otherDesk(TestTempDir() + QStringLiteral("/copies-XXXXXX"));
+    const QDateTime when(QDate(2026, 1, 20), QTime(9, 30, 0));
+    const QString db = QStringLiteral("/data/zalogar.fdb");
+    const QString first = TBackup::NewCopyPath(dir.path(), db, when);
+    const QString second = TBackup::NewCopyPath(dir.path(), db, when);
+    const QString otherDb = TBackup::NewCopyPath(dir.path(), QStringLiteral("srv:/data/Касса 2.FDB"), when);
+    EXPECT_NE(first, second);
+    static const QRegularExpression ours(QStringLiteral("^zalogar-20260120-093000-zalogar-[0-9a-f]{8}\\.fbk\\.gz$"));
+    for (const QString& path : {first, second})
+        EXPECT_TRUE(ours.match(QFileInfo(path).fileName()).hasMatch()) << qPrintable(path);
+    EXPECT_TRUE(QFileInfo(otherDb).fileName().startsWith(QStringLiteral("zalogar-20260120-093000-______2-")))
+        << qPrintable(otherDb);
+    const QString server = QStringLiteral("localhost:/data/zalogar.fdb");
+    const QString onServer = TBackup::NewServerCopyPath(server, QStringLiteral("/copies"), dir.path(), when);
+    EXPECT_NE(onServer, TBackup::NewServerCopyPath(server, QStringLiteral("/copies"), otherDesk.path(), when));
+    EXPECT_TRUE(onServer.startsWith(QStringLiteral("localhost:/copies/zalogar-20260120-093000-zalogar-")))
+        << qPrintable(onServer);
+
+    const QString old = dir.filePath(QStringLiteral("zalogar-20260120-093000.fbk.gz"));
+    const QString oldTwin = dir.filePath(QStringLiteral("zalogar-20260120-093000-2.fbk.gz"));
+    int age = 4;
+    for (const QString& path : {old, oldTwin, first, second}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-age--), QFileDevice::FileModificationTime);
+    }
+    QStringList listed;
+    for (const TBackupCopy& c : TBackup::Copies(dir.path())) {
+        EXPECT_EQ(c.made, when) << qPrintable(c.fileName);
+        listed << c.path;
+    }
+    EXPECT_EQ(listed, (QStringList{second, first, oldTwin, old}));
+    EXPECT_EQ(TBackup::RestoreTargetBeside(db, second, when.addDays(1)),
+              QStringLiteral("/data/zalogar-restored-20260120-093000.fdb"));
 }
 
 TEST(BackupFolder, RestoreTargetIsANewFileBesideTheDatabase)

@@ -166,7 +166,7 @@ TEST_F(BackupWindowTest, TheFirstMasterLoginOfTheDayCopiesInTheBackgroundAndKeep
 {
     SetBackup(copies_.path(), 2);
     for (int days : {3, 5, 9}) {
-        QFile old(TBackup::NewCopyPath(copies_.path(), QDateTime::currentDateTime().addDays(-days)));
+        QFile old(TBackup::NewCopyPath(copies_.path(), db_->Name(), QDateTime::currentDateTime().addDays(-days)));
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     }
     // An agent's login makes no copy.
