@@ -144,10 +144,10 @@ void TypeKey(QWidget* w, QChar key)
     QApplication::sendEvent(w, &release);
 }
 
-// In the chooser, with the search on the column titled `column`: `key` typed into the value
-// field (the list narrows) and erased (the whole list comes back); with `timeErase` the
-// erasing is timed, otherwise the typing.
-void Search(benchmark::State& state, const QString& column, QChar key, bool timeErase)
+// In the chooser, with the search on the column titled `column` and `typed` in the value field
+// (untimed): `key` typed after it (the list narrows) and erased again (back to the list of
+// `typed`); with `timeErase` the erasing is timed, otherwise the typing.
+void Search(benchmark::State& state, const QString& column, const QString& typed, QChar key, bool timeErase)
 {
     TContracts contracts(&g_db);
     auto form = OpsWindow(contracts);
@@ -160,6 +160,8 @@ void Search(benchmark::State& state, const QString& column, QChar key, bool time
         QCoreApplication::processEvents();
         QLineEdit* edit = book.FieldValueEdit;
         edit->setFocus();
+        edit->setText(typed);
+        QCoreApplication::processEvents();
         QAbstractItemModel* model = book.DBGrid1->model();
         for (auto _ : state) {
             TPaintCounter painted(book.DBGrid1->viewport());
@@ -187,22 +189,45 @@ void Search(benchmark::State& state, const QString& column, QChar key, bool time
 
 void BM_SearchNumberTyped(benchmark::State& state)
 {
-    Search(state, QStringLiteral("Номер"), QLatin1Char('7'), false);
+    Search(state, QStringLiteral("Номер"), {}, QLatin1Char('7'), false);
 }
 
 void BM_SearchNumberErased(benchmark::State& state)
 {
-    Search(state, QStringLiteral("Номер"), QLatin1Char('7'), true);
+    Search(state, QStringLiteral("Номер"), {}, QLatin1Char('7'), true);
 }
 
 void BM_SearchClientTyped(benchmark::State& state)
 {
-    Search(state, QStringLiteral("ФИО клиента"), QChar(0x041A), false); // "К"
+    Search(state, QStringLiteral("ФИО клиента"), {}, QChar(0x041A), false); // "К"
 }
 
 void BM_SearchClientErased(benchmark::State& state)
 {
-    Search(state, QStringLiteral("ФИО клиента"), QChar(0x041A), true);
+    Search(state, QStringLiteral("ФИО клиента"), {}, QChar(0x041A), true);
+}
+
+// The slowest kind of search: a whole name, which few contracts have (or a letter no name
+// starts with: none), leaves the engine to walk every contract to find them.
+void BM_SearchClientFullName(benchmark::State& state)
+{
+    Search(state, QStringLiteral("ФИО клиента"), QStringLiteral("Козлова Екатерина Павловн"), QChar(0x0430), false);
+}
+
+// "Коз" from "Ко", and "Ко" from "К": the names of many clients and of fewer.
+void BM_SearchClientThirdLetter(benchmark::State& state)
+{
+    Search(state, QStringLiteral("ФИО клиента"), QStringLiteral("Ко"), QChar(0x0437), false);
+}
+
+void BM_SearchClientSecondLetter(benchmark::State& state)
+{
+    Search(state, QStringLiteral("ФИО клиента"), QStringLiteral("К"), QChar(0x043E), false);
+}
+
+void BM_SearchClientNoneFound(benchmark::State& state)
+{
+    Search(state, QStringLiteral("ФИО клиента"), {}, QChar(0x042A), false); // "Ъ"
 }
 
 BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -210,6 +235,10 @@ BENCHMARK(BM_SearchNumberTyped)->Unit(benchmark::kMillisecond)->UseManualTime()-
 BENCHMARK(BM_SearchNumberErased)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SearchClientTyped)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SearchClientErased)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchClientFullName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchClientThirdLetter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchClientSecondLetter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchClientNoneFound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "data/Errors.h"
 
+#include <algorithm>
+
 namespace zalogar {
 
 TDataSetWrapper::TDataSetWrapper(TDatabase* db) : database_(db) {}
@@ -111,7 +113,7 @@ void TQueryWrapper::ClearFilter()
     filterCount_ = 0;
 }
 
-void TQueryWrapper::AddFieldFilter(const QString& field, const QVariant& value, bool like, bool ignoreCase)
+QString TQueryWrapper::FieldCondition(const QString& field, const QVariant& value, bool like, bool ignoreCase)
 {
     QVariant bound = value;
     QString column = field;
@@ -133,13 +135,25 @@ void TQueryWrapper::AddFieldFilter(const QString& field, const QVariant& value, 
         condition = column + QStringLiteral(" = :") + name;
     }
     filterParams_[name] = bound;
-    AddFilter(condition);
+    return condition;
 }
 
-void TQueryWrapper::AddPrefixFilter(const QString& field, const QString& prefix)
+void TQueryWrapper::AddFieldFilter(const QString& field, const QVariant& value, bool like, bool ignoreCase)
 {
+    AddFilter(FieldCondition(field, value, like, ignoreCase));
+}
+
+void TQueryWrapper::AddSearchFilter(const QString& field, const QString& typed)
+{
+    AddFieldFilter(field, typed, true, true);
+    // Upper-casing changes no character of a text without letters, and makes no other
+    // character equal to one of them: such a prefix is also matched as it stands, which the
+    // engine looks up in an index of the field (a like with a parameter it cannot).
+    const bool caseless = std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetter(); });
+    if (typed.isEmpty() || !caseless)
+        return;
     const QString name = QStringLiteral("F") + QString::number(++filterCount_);
-    filterParams_[name] = prefix;
+    filterParams_[name] = typed;
     AddFilter(field + QStringLiteral(" starting with :") + name);
 }
 

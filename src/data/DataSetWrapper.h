@@ -95,9 +95,10 @@ public:
     // backslash, + "%"; no quote in the text) or
     // field [UPPER()] = :Fn, passed to AddFilter.
     void AddFieldFilter(const QString& field, const QVariant& value, bool like, bool ignoreCase);
-    // field starting with :Fn (the prefix as it stands, case and all), passed to AddFilter: unlike
-    // a like with a parameter the engine can look it up in an index of the field.
-    void AddPrefixFilter(const QString& field, const QString& prefix);
+    // The quick search of the book window: the rows whose field starts with the typed text,
+    // ignoring case (AddFieldFilter's like). A list may word the condition so that the engine
+    // finds its first rows sooner; the rows are the same.
+    virtual void AddSearchFilter(const QString& field, const QString& typed);
     void ClearColumns() { Columns().Clear(); }
     // The values of the filter's parameters, by name without the colon.
     const QVariantMap& FilterParams() const { return filterParams_; }
@@ -108,6 +109,10 @@ public:
     QString WherePart;
     QString OrderPart;
     QString FilterPart;
+
+protected:
+    // AddFieldFilter's condition, its value bound to a parameter of its own; not yet added.
+    QString FieldCondition(const QString& field, const QVariant& value, bool like, bool ignoreCase);
 
 private:
     QVariantMap filterParams_;

@@ -170,6 +170,39 @@ void TContracts::AddFilter(const QString& condition)
     TQueryWrapper::AddFilter(c);
 }
 
+void TContracts::AddSearchFilter(const QString& field, const QString& typed)
+{
+    // Put on the book's own row, the condition leads the engine to start the join from that
+    // book and to sort every contract it finds before handing out the first; looked up for each
+    // contract, it leaves the join in the order of the contract numbers' index, and the first
+    // rows come at once when many contracts match (when hardly any does, every contract is
+    // looked at). The rows are the same: each contract has one row of each book.
+    struct TBook
+    {
+        const char* field;
+        const char* table;
+        const char* key;
+        const char* reference;
+        bool manyRows;
+    };
+    static const TBook books[] = {{"CLIENT_NAME", "CLIENTS", "CLIENT_ID", "C.CLIENT_ID", true},
+                                  {"AGENT_NAME", "AGENTS", "AGENT_ID", "C.AGENT_ID", false},
+                                  {"STATE_NAME", "CONTRACT_STATES", "STATE_ID", "C.CONTRACT_STATE", false}};
+    for (const TBook& b : books) {
+        if (field.compare(QLatin1String(b.field), Qt::CaseInsensitive) != 0)
+            continue;
+        // Clients are many: from three letters on their names are few, and the join from the
+        // clients so named finds their contracts sooner than a walk over all contracts would.
+        if (b.manyRows && typed.size() >= 3)
+            break;
+        const QString name = FieldCondition(QStringLiteral("B.") + field, typed, true, true);
+        AddFilter(QStringLiteral("exists (select 1 from %1 B where B.%2 = %3 and %4)")
+                      .arg(QLatin1String(b.table), QLatin1String(b.key), QLatin1String(b.reference), name));
+        return;
+    }
+    TQueryWrapper::AddSearchFilter(field, typed);
+}
+
 void TContracts::FilterByNumber(const QString& prefix)
 {
     AddFieldFilter(QStringLiteral("C.CONTRACT_NUM"), prefix, true, true);

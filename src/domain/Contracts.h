@@ -74,6 +74,8 @@ public:
     void SetOrder(const TColumn& column) override;
     // " CONTRACT_ID" becomes " C.CONTRACT_ID" before the condition is added.
     void AddFilter(const QString& condition) override;
+    // A name of a joined book (client, agent, state) is looked up for each contract.
+    void AddSearchFilter(const QString& field, const QString& typed) override;
     // The replay of contract `id` through `to`: the first row, the rows from `from` on (only the
     // boundary days when boundariesOnly) and the operation rows of those days.
     virtual const OpItemMap& CalcOpItems(const QDate& from, const QDate& to, int id, bool boundariesOnly);

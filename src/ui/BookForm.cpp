@@ -24,8 +24,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace zalogar::ui {
 
 TBookForm::TBookForm(QWidget* parent) : QDialog(parent, Qt::Window)
@@ -235,18 +233,6 @@ void TBookForm::FormShow()
     ModeGroupClick();
 }
 
-namespace {
-
-// True when upper-casing cannot change the typed text, nor make anything else equal to it: it
-// holds no letter. Such a prefix is matched as it stands, and the engine can then look it up in
-// the column's index instead of upper-casing every row.
-bool Caseless(const QString& typed)
-{
-    return std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetter(); });
-}
-
-} // namespace
-
 void TBookForm::ApplySearch()
 {
     if (!wrapper_)
@@ -291,9 +277,7 @@ void TBookForm::ApplySearch()
             if (date.isValid())
                 query->AddFieldFilter(field, date, false, false);
         } else {
-            query->AddFieldFilter(field, typed, true, true);
-            if (!typed.isEmpty() && Caseless(typed))
-                query->AddPrefixFilter(field, typed);
+            query->AddSearchFilter(field, typed);
         }
         reopen();
         return;

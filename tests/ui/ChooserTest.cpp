@@ -237,6 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {QStringLiteral("12"), QStringLiteral("1_2"), QStringLiteral("А-10"), QStringLiteral("а-7")}},
         TSearchCase{"ФИО клиента", "ивл", "CLIENT_NAME", true, {QStringLiteral("100"), QStringLiteral("Б-3")}},
+        TSearchCase{"ФИО клиента",
+                    "ив",
+                    "CLIENT_NAME",
+                    true,
+                    {QStringLiteral("100"), QStringLiteral("12"), QStringLiteral("1_2"), QStringLiteral("А-10"),
+                     QStringLiteral("а-7"), QStringLiteral("Б-3")}},
+        TSearchCase{"Агент", "СИД", "AGENT_NAME", true, kAll},
+        TSearchCase{"Состояние", "з", "STATE_NAME", true, {QStringLiteral("Б-3")}},
+        TSearchCase{"Состояние", "реализ", "STATE_NAME", true, {QStringLiteral("100")}},
         // Nothing found: the window answers nothing and the contract stays.
         TSearchCase{"ФИО клиента", "Я", "CLIENT_NAME", true, {}},
         // A date is found whole; until then the list stays whole.

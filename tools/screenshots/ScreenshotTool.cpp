@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -170,6 +172,7 @@ int main(int argc, char** argv)
 
     // Modal windows: each step acts on the window in front and moves on.
     int step = 0;
+    bool chooserShot = false;
     QString paperShot; // the name for the next counter paper's preview
     QTimer modal;
     modal.setInterval(200);
@@ -180,7 +183,19 @@ int main(int argc, char** argv)
         if (auto* s = qobject_cast<zalogar::ui::TSettingsForm*>(top)) {
             SaveFramed(s, out, QStringLiteral("settings"));
             s->reject();
+        } else if (auto* book = qobject_cast<zalogar::ui::TBookForm*>(top)) {
+            // The contract chooser of the interest calculation: the whole list, then a search.
+            SaveFramed(book, out, QStringLiteral("interest-chooser"));
+            book->FieldsCombo->setCurrentText(QStringLiteral("ФИО клиента"));
+            book->FieldValueEdit->setText(QStringLiteral("Ко"));
+            SaveFramed(book, out, QStringLiteral("interest-chooser-search"));
+            book->reject();
         } else if (auto* r = qobject_cast<zalogar::report::TOpsReportForm*>(top)) {
+            if (!chooserShot) {
+                chooserShot = true;
+                QTimer::singleShot(0, r->NumEditButton, &QToolButton::click);
+                return;
+            }
             r->CalcPercentsAct->trigger();
             SaveFramed(r, out, QStringLiteral("interest"));
             r->reject();
