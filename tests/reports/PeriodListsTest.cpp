@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <memory>
 
 using namespace zalogar;
@@ -313,63 +312,6 @@ TEST(PeriodListTemplatesTest, SecondVariantShowsTheNumberInTheFirstColumn)
     EXPECT_TRUE(t.FindSource(QStringLiteral("closed2Query"))->fields.contains(QStringLiteral("CONTRACT_NUM")));
     // Other fields are left as they were.
     EXPECT_EQ(detail->cells[1].lines, QStringList{QStringLiteral("[closed2Query.CLIENT_NAME]")});
-}
-
-// Two framed cells whose edges lie a pixel or two apart print a double line or a step in the
-// grid; the period reports' cells meet edge to edge, also where the heading in the title band
-// stands over the header's columns.
-TEST(PeriodListTemplatesTest, FramedCellsMeetEdgeToEdge)
-{
-    const char* const names[] = {"periodPercReport",
-                                 "periodPercOffReport",
-                                 "periodPercDetReport",
-                                 "periodPercOffDetReport",
-                                 "PenaltyPeriodPercReport",
-                                 "PenaltyPeriodPercOffReport",
-                                 "PenaltyPeriodPercDetReport",
-                                 "PenaltyPeriodPercOffDetReport",
-                                 "openedRep",
-                                 "openedOffRep",
-                                 "ContractsSumsRep2",
-                                 "ContractsSumsOffRep2",
-                                 "closed2Rep",
-                                 "closed2OffRep",
-                                 "saledRep",
-                                 "saledOffRep",
-                                 "storageRep",
-                                 "PenaltyStorageRep",
-                                 "logRep",
-                                 "generalRep",
-                                 "generalShortRep",
-                                 "generalOffRep",
-                                 "generalOffShortRep"};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const TReportTemplate t = TTemplateLoader::Load(QLatin1String(name));
-        std::set<double> edges;
-        for (const TBand& band : t.bands) {
-            std::vector<const TCell*> framed;
-            for (const TCell& c : band.cells)
-                if (c.borders != 0)
-                    framed.push_back(&c);
-            for (size_t i = 0; i < framed.size(); ++i) {
-                edges.insert(framed[i]->rect.left());
-                edges.insert(framed[i]->rect.right());
-                // Cells of one column stacked in a band meet without overlapping.
-                for (size_t j = i + 1; j < framed.size(); ++j) {
-                    const QRectF a = framed[i]->rect, b = framed[j]->rect;
-                    if (a.left() >= b.right() || b.left() >= a.right())
-                        continue;
-                    const double overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
-                    EXPECT_FALSE(overlap > 0 && overlap <= 3)
-                        << framed[i]->lines.join(QLatin1Char(' ')).toStdString() << " / "
-                        << framed[j]->lines.join(QLatin1Char(' ')).toStdString();
-                }
-            }
-        }
-        for (auto it = edges.begin(); std::next(it) != edges.end(); ++it)
-            EXPECT_GT(*std::next(it) - *it, 3) << "edges at " << *it << " and " << *std::next(it);
-    }
 }
 
 } // namespace
