@@ -32,6 +32,12 @@ QVariant TDataSet::Coerce(const TFieldDef& field, const QVariant& value) const
         return {};
     const bool isText = value.typeId() == QMetaType::QString;
     const QString text = isText ? value.toString().trimmed() : QString();
+    // A typed text must read in full as a value of the field's type.
+    auto parsed = [&text](bool ok, const QVariant& v, const QString& what) -> QVariant {
+        if (!ok)
+            throw Exception(QStringLiteral("'") + text + QStringLiteral("' не является ") + what + Z_INFO("DataSet"));
+        return v;
+    };
     switch (field.Type) {
     case TFieldType::Integer: {
         if (!isText)
@@ -40,10 +46,7 @@ QVariant TDataSet::Coerce(const TFieldDef& field, const QVariant& value) const
             return {};
         bool ok = false;
         const qlonglong n = text.toLongLong(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("'") + text + QStringLiteral("' не является целым числом") +
-                            Z_INFO("DataSet"));
-        return n;
+        return parsed(ok, n, QStringLiteral("целым числом"));
     }
     case TFieldType::Float: {
         if (!isText)
@@ -52,9 +55,7 @@ QVariant TDataSet::Coerce(const TFieldDef& field, const QVariant& value) const
             return {};
         bool ok = false;
         const double d = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("'") + text + QStringLiteral("' не является числом") + Z_INFO("DataSet"));
-        return d;
+        return parsed(ok, d, QStringLiteral("числом"));
     }
     case TFieldType::Date: {
         if (value.typeId() == QMetaType::QDate)
@@ -64,9 +65,7 @@ QVariant TDataSet::Coerce(const TFieldDef& field, const QVariant& value) const
         if (text.isEmpty())
             return {};
         const QDate d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
-        if (!d.isValid())
-            throw Exception(QStringLiteral("'") + text + QStringLiteral("' не является датой") + Z_INFO("DataSet"));
-        return d;
+        return parsed(d.isValid(), d, QStringLiteral("датой"));
     }
     case TFieldType::Text: {
         // An emptied cell is no value, as the database sees it.

@@ -6,7 +6,6 @@
 #include "data/Values.h"
 
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -20,9 +19,8 @@ namespace zalogar {
 
 namespace {
 
-TFieldType TypeOf(const QSqlField& f)
+TFieldType TypeOf(int type)
 {
-    const int type = f.metaType().id();
     if (IsIntegralType(type))
         return TFieldType::Integer;
     if (IsNumberType(type))
@@ -38,6 +36,19 @@ TFieldType TypeOf(const QSqlField& f)
     default:
         return TFieldType::Unknown;
     }
+}
+
+// The fields of a result as a dataset describes them.
+std::vector<TFieldDef> FieldsOf(const std::vector<TReadColumn>& columns)
+{
+    std::vector<TFieldDef> fields;
+    for (const TReadColumn& c : columns) {
+        TFieldDef def = TFieldDef::Data(c.Name.trimmed(), TypeOf(c.Type));
+        if (def.Type == TFieldType::Float)
+            def.Scale = std::max(0, c.Scale);
+        fields.push_back(def);
+    }
+    return fields;
 }
 
 // Named parameters (":NAME") become positional marks; quotes and comments are skipped.
@@ -121,56 +132,61 @@ void TDataSet::Fetch()
         throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
     QStringList names;
     const QString sql = ToPositional(SelectSql(), &names);
+    QVariantList binds;
+    for (const QString& name : names) {
+        if (master_ && master_->HasField(name))
+            binds << (master_->Active() ? master_->Value(name) : QVariant());
+        else
+            binds << params_.value(name);
+    }
 
     std::vector<TFieldDef> fields;
+    std::vector<int> map;
     std::vector<TRowData> rows;
-    {
+    auto describe = [&](const std::vector<TReadColumn>& columns) {
+        fields = FieldsOf(columns);
+        map = MapFields(fields);
+    };
+    auto addRow = [&](const auto& valueOf) {
+        TRowData row;
+        row.values.resize(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (map[i] >= 0) {
+                QVariant v = valueOf(map[i]);
+                row.values[i] = TDBRecord::IsEmpty(v) ? QVariant() : std::move(v);
+            }
+        }
+        // Only an editable dataset needs the values as read (to find and compare the row when
+        // it is stored); a list would copy every value for nothing.
+        if (canModify_)
+            row.original = row.values;
+        rows.push_back(std::move(row));
+    };
+
+    if (master_) {
+        // A detail reads itself again at every move of its master: a point read, on a
+        // statement the connection keeps prepared.
+        const TReadResult result = db_->Read(sql, binds);
+        describe(result.Columns);
+        for (const std::vector<QVariant>& source : result.Rows)
+            addRow([&source](int column) { return source[static_cast<size_t>(column)]; });
+    } else {
         // The query lives only inside this block: destroying it ends the statement and the
         // driver's own transaction, so nothing stays open on the server.
         QSqlQuery q(db_->Handle());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             TDatabase::Raise(q.lastError());
-        for (const QString& name : names) {
-            QVariant v;
-            if (master_ && master_->HasField(name))
-                v = master_->Active() ? master_->Value(name) : QVariant();
-            else
-                v = params_.value(name);
+        for (const QVariant& v : binds)
             q.addBindValue(v);
-        }
         if (!q.exec()) {
             const QSqlError err = q.lastError();
             q.finish();
             TDatabase::Raise(err);
         }
-        const QSqlRecord rec = q.record();
-        std::vector<TFieldDef> result;
-        for (int i = 0; i < rec.count(); ++i) {
-            const QSqlField f = rec.field(i);
-            TFieldDef def = TFieldDef::Data(f.name().trimmed(), TypeOf(f));
-            if (def.Type == TFieldType::Float)
-                def.Scale = std::max(0, f.precision());
-            result.push_back(def);
-        }
-        std::vector<TFieldDef> resultCopy = result;
-        const std::vector<int> map = MapFields(resultCopy);
-        fields = resultCopy;
-        while (TDatabase::Next(q)) {
-            TRowData row;
-            row.values.resize(fields.size());
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (map[i] >= 0) {
-                    QVariant v = q.value(map[i]);
-                    row.values[i] = TDBRecord::IsEmpty(v) ? QVariant() : v;
-                }
-            }
-            // Only an editable dataset needs the values as read (to find and compare the row when
-            // it is stored); a list would copy every value for nothing.
-            if (canModify_)
-                row.original = row.values;
-            rows.push_back(std::move(row));
-        }
+        describe(TDatabase::ResultColumns(q.record()));
+        while (TDatabase::Next(q))
+            addRow([&q](int column) { return q.value(column); });
         q.finish();
     }
     fields_ = std::move(fields);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -57,10 +59,12 @@ TDatabase::TDatabase(QObject* parent)
 {
     EnsureUtf8CharacterSet();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
+    reads_ = std::make_unique<TReadSession>(db_);
 }
 
 TDatabase::~TDatabase()
 {
+    reads_.reset();
     if (db_.isOpen())
         db_.close();
     db_ = QSqlDatabase();
@@ -217,6 +221,8 @@ void TDatabase::Disconnect()
         inTransaction_ = false;
     }
     selectTransact_->Rollback();
+    // The attachment cannot close while the session's transaction is open.
+    reads_->End();
     db_.close();
 }
 
@@ -327,6 +333,36 @@ QSqlQuery TDatabase::ExecNamed(const QString& sql, const QVariantMap& binds)
         for (auto it = binds.cbegin(); it != binds.cend(); ++it)
             q.bindValue(QLatin1Char(':') + it.key(), it.value());
     });
+}
+
+std::vector<TReadColumn> TDatabase::ResultColumns(const QSqlRecord& record)
+{
+    std::vector<TReadColumn> columns;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        columns.push_back({f.name(), f.metaType().id(), f.precision()});
+    }
+    return columns;
+}
+
+TReadResult TDatabase::Read(const QString& sql, const QVariantList& binds)
+{
+    if (!db_.isOpen())
+        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
+    if (!inTransaction_ && reads_->Supported(sql))
+        return reads_->Read(sql, binds);
+    QSqlQuery q = Exec(sql, binds);
+    TReadResult r;
+    const QSqlRecord rec = q.record();
+    r.Columns = ResultColumns(rec);
+    while (Next(q)) {
+        std::vector<QVariant> row(static_cast<size_t>(rec.count()));
+        for (int i = 0; i < rec.count(); ++i)
+            row[static_cast<size_t>(i)] = q.value(i);
+        r.Rows.push_back(std::move(row));
+    }
+    q.finish();
+    return r;
 }
 
 QVariant TDatabase::Scalar(const QString& sql, const QVariantList& binds)

@@ -9,11 +9,16 @@
 // Statements either run on their own short transaction (committed at once, rolled back and
 // re-raised on error) or, while a caller holds an explicit transaction (Begin/Commit/Rollback),
 // inside it. Lists read through the default transaction object; they fetch their rows and
-// release the statement, so no snapshot stays open on the server between refreshes.
+// release the statement, so no snapshot stays open on the server between refreshes. Point
+// reads (Read) go through the connection's read session instead: statements kept prepared,
+// one read-only read-committed transaction (ReadSession.h).
+
+#include "data/ReadSession.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace zalogar {
 
@@ -99,6 +105,14 @@ public:
     QSqlQuery ExecNamed(const QString& sql, const QVariantMap& binds);
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& binds = {});
+    // A select with positional parameters for a point read, all its rows at once: through the
+    // read session, or inside the explicit transaction while there is one (so that it sees
+    // what that transaction wrote), or through Qt's driver where the session cannot read the
+    // result. Values are the same on every path. Raises EDatabaseError.
+    TReadResult Read(const QString& sql, const QVariantList& binds = {});
+    // The columns of a result of Qt's driver, described as the read session describes them.
+    static std::vector<TReadColumn> ResultColumns(const QSqlRecord& record);
+    TReadSession* Reads() const { return reads_.get(); }
 
     // Declared lengths, in characters, of the text columns of a table (cached per connection).
     const std::map<QString, int>& ColumnLengths(const QString& table);
@@ -135,6 +149,7 @@ private:
     std::map<QString, std::map<QString, int>> columnLengths_;
     std::map<QString, std::map<QString, TColumnInfo>> columns_;
     std::unique_ptr<TReadTransaction> selectTransact_;
+    std::unique_ptr<TReadSession> reads_;
 };
 
 // Commits on scope exit only when Commit() was called; rolls back otherwise.

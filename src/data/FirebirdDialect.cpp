@@ -27,7 +27,9 @@ bool TFirebirdDialect::IsUpdateConflict(const EDatabaseError& e)
 
 bool TFirebirdDialect::IsConnectionLost(const EDatabaseError& e)
 {
-    // -902 also answers a refused login; only the texts of a broken connection count here.
+    // -902 also answers a refused login and -904 an unavailable database; only the texts of a
+    // broken connection count here. The client calls the handle of an attachment it dropped
+    // after the server ended it an invalid one.
     static const char* const texts[] = {
         "Unable to complete network request",
         "Error reading data from the connection",
@@ -40,8 +42,9 @@ bool TFirebirdDialect::IsConnectionLost(const EDatabaseError& e)
         "Connection refused",
         "attachment shutdown",
         "Error while listening for an incoming connection",
+        "invalid database handle",
     };
-    if (e.SqlCode() != kConnectionFailure && e.SqlCode() != 0 && e.SqlCode() != -901)
+    if (e.SqlCode() != kConnectionFailure && e.SqlCode() != 0 && e.SqlCode() != -901 && e.SqlCode() != -904)
         return false;
     for (const char* t : texts) {
         if (e.Message().contains(QLatin1String(t), Qt::CaseInsensitive))

@@ -18,8 +18,16 @@ namespace zalogar {
 
 namespace {
 
+// A row of a point read, read as a query is.
+struct TValues
+{
+    const std::vector<QVariant>& row;
+    QVariant value(int i) const { return row.at(static_cast<size_t>(i)); }
+};
+
 // CONTRACT_DATE, DEPOSIT_SUM, DEPOSIT_PERC and PENALTY_PERC from column `first` on.
-calc::ContractTerms TermsAt(const QSqlQuery& q, int first)
+template <typename TSource>
+calc::ContractTerms TermsAt(const TSource& q, int first)
 {
     calc::ContractTerms terms;
     terms.contractDate = DayOf(DateFromValue(q.value(first)));
@@ -30,7 +38,8 @@ calc::ContractTerms TermsAt(const QSqlQuery& q, int first)
 }
 
 // OP_ID, OP_DATE, OP_SUM, OP_PERC_SUM and OP_PENALTY_SUM from column `first` on.
-calc::Operation OperationAt(const QSqlQuery& q, int first)
+template <typename TSource>
+calc::Operation OperationAt(const TSource& q, int first)
 {
     calc::Operation op;
     op.opId = q.value(first).toInt();
@@ -102,17 +111,14 @@ private:
 
 calc::ContractTerms TContracts::LoadTerms(int id)
 {
-    QSqlQuery q = Database()->Exec(QStringLiteral("select CONTRACT_DATE, DEPOSIT_SUM, DEPOSIT_PERC, ") +
-                                       PenaltyPercColumn(QString()) + QStringLiteral(" from ") + InfoTable() +
-                                       QStringLiteral(" where CONTRACT_ID = ?"),
-                                   {id});
-    if (!TDatabase::Next(q)) {
-        q.finish();
+    // The debt panel reads one contract at every move in the list: point reads.
+    const TReadResult r = Database()->Read(QStringLiteral("select CONTRACT_DATE, DEPOSIT_SUM, DEPOSIT_PERC, ") +
+                                               PenaltyPercColumn(QString()) + QStringLiteral(" from ") + InfoTable() +
+                                               QStringLiteral(" where CONTRACT_ID = ?"),
+                                           {id});
+    if (r.Rows.empty())
         throw Exception(Variant().readFailure);
-    }
-    const calc::ContractTerms terms = TermsAt(q, 0);
-    q.finish();
-    return terms;
+    return TermsAt(TValues{r.Rows.front()}, 0);
 }
 
 std::vector<calc::Operation> TContracts::LoadOperations(int id, const QDate& to)
@@ -126,11 +132,10 @@ std::vector<calc::Operation> TContracts::LoadOperations(int id, const QDate& to)
         binds << to;
     }
     sql += QStringLiteral(" order by OP_DATE, OP_ID");
-    QSqlQuery q = Database()->Exec(sql, binds);
+    const TReadResult r = Database()->Read(sql, binds);
     std::vector<calc::Operation> ops;
-    while (TDatabase::Next(q))
-        ops.push_back(OperationAt(q, 0));
-    q.finish();
+    for (const std::vector<QVariant>& row : r.Rows)
+        ops.push_back(OperationAt(TValues{row}, 0));
     return ops;
 }
 

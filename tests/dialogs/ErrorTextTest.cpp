@@ -115,6 +115,29 @@ TEST_F(ErrorTextTest, ALostConnectionSaysToReconnectAndARefusedLoginStaysAsTheSe
     EXPECT_TRUE(ui::ExceptionDetails(std::make_exception_ptr(login)).isEmpty());
 }
 
+// What the client says of a connection that is gone, beside what shares its SQL codes.
+TEST(ConnectionLostErrors, AreToldFromOtherFailuresOfTheSameCodes)
+{
+    const struct
+    {
+        const char* message;
+        int sqlCode;
+        bool lost;
+    } cases[] = {
+        {"connection shutdown", -902, true},
+        {"Error writing data to the connection.", -902, true},
+        {"connection lost to database", -901, true},
+        {"Не удалось выполнить запрос:\ninvalid database handle (no active connection)", -904, true},
+        {"unavailable database", -904, false},
+        {"Your user name and password are not defined.", -902, false},
+        {"invalid database handle (no active connection)", -204, false},
+    };
+    for (const auto& c : cases) {
+        const EDatabaseError e(QString::fromUtf8(c.message), c.sqlCode);
+        EXPECT_EQ(TFirebirdDialect::IsConnectionLost(e), c.lost) << c.message;
+    }
+}
+
 // A report window says what the program's error box says, for every kind of failure.
 TEST(ReportErrorText, IsTheProgramsText)
 {
