@@ -1,6 +1,6 @@
 #!/bin/bash
 # The run at 1 000 000 contracts: makes the database in FOLDER if it is not there yet
-# (zalogar2-admin create-db and seed-demo --contracts 1000000, then the index statistics), then
+# (zalogar2-admin create-db and seed-demo --contracts 1000000), then
 # times the login to the painted list, "Должники", a key typed and erased in the number filter
 # and `zalogar2-admin debts`, each in a process of its own, and prints the table (work, rows,
 # time, engine time, peak memory as the benchmark saw it, and the process's peak as
@@ -9,7 +9,8 @@
 #   bash tools/bench-1m.sh /var/tmp/zalogar-1m
 #
 # ZALOGAR_BENCH_ITERATIONS=N repeats each work N times (default: once, the seed takes long
-# enough). Run it on a quiet machine: the load is printed first.
+# enough); ZALOGAR_BENCH_CONTRACTS=N makes and times a smaller one, to try the script. Run it on
+# a quiet machine: the load is printed first.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
@@ -19,9 +20,10 @@ if [ $# -ne 1 ]; then
 fi
 DIR="$1"
 mkdir -p "$DIR"
-DB="$(cd "$DIR" && pwd)/demo-1000000.fdb"
+CONTRACTS="${ZALOGAR_BENCH_CONTRACTS:-1000000}"
+DB="$(cd "$DIR" && pwd)/demo-$CONTRACTS.fdb"
 bash "$ROOT/tools/setup-deps.sh" --bench
-bash "$ROOT/tools/build.sh" bench_ui zalogar2-admin >/dev/null
+bash "$ROOT/tools/build.sh" bench_ui zalogar2-admin
 ADMIN="$BUILD/tools/admin/zalogar2-admin"
 BENCH="$BUILD/bench/ui/bench_ui"
 export QT_QPA_PLATFORM=offscreen ZALOGAR_SQL_DIR="$ROOT/sql"
@@ -31,17 +33,7 @@ if [ ! -f "$DB" ]; then
   rm -f "$DB.part"
   echo "making $DB ..."
   "$ADMIN" create-db "$DB.part" </dev/null
-  /usr/bin/time -f "seed: %e s, peak %M KiB" "$ADMIN" seed-demo "$DB.part" --contracts 1000000 </dev/null
-  # Plans after a bulk load need the indexes' statistics of the loaded tables.
-  isql-fb -q -user SYSDBA "$DB.part" <<'SQL'
-set term ^;
-execute block as declare variable n varchar(63); begin
-  for select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into n do
-    execute statement 'SET STATISTICS INDEX "' || n || '"';
-end^
-set term ;^
-commit;
-SQL
+  /usr/bin/time -f "seed: %e s, peak %M KiB" "$ADMIN" seed-demo "$DB.part" --contracts "$CONTRACTS" </dev/null
   mv "$DB.part" "$DB"
 fi
 

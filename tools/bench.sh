@@ -14,7 +14,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
-bash "$ROOT/tools/build.sh" bench_ui zalogar2-admin >/dev/null
+bash "$ROOT/tools/build.sh" bench_ui zalogar2-admin
 echo "load: $(uptime)"
 export QT_QPA_PLATFORM=offscreen ZALOGAR_SQL_DIR="$ROOT/sql"
 exec "$BUILD/bench/ui/bench_ui" "$@"

@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -107,12 +108,6 @@ void MakeDatabase(const QString& path, int contracts)
             TDemoSeedOptions o;
             o.contracts = contracts;
             TDemoSeed::Run(db, o, [](const QString& line) { std::fprintf(stderr, "  %s\n", qPrintable(line)); });
-            // The indexes were made on empty tables; after a bulk load their statistics are asked
-            // for again (as a restore would), or the plans are those of an empty database.
-            db.Exec(QStringLiteral("execute block as declare variable n varchar(63); begin "
-                                   "for select trim(RDB$INDEX_NAME) from RDB$INDICES "
-                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into n do "
-                                   "execute statement 'SET STATISTICS INDEX \"' || n || '\"'; end"));
         }
         db.Disconnect();
     }
@@ -557,40 +552,60 @@ void BM_Debtors(benchmark::State& state)
 
 // The contract chooser of "Расчет процентов": with range(0) == 0 the click on the ellipsis
 // to the chooser's grid painted; with 1 a key typed in its search field to the grid painted
-// again; with 2 that key erased. The window and its chooser are answered as they show.
+// again; with 2 that key erased. The search goes by the number (range(1) == 0, key "1") or by
+// the client (1, key "К"), chosen untimed. The window and its chooser are answered as they show.
 void BM_Chooser(benchmark::State& state)
 {
     const int what = static_cast<int>(state.range(0));
+    const bool byClient = state.range(1) == 1;
+    const QString column = byClient ? QStringLiteral("ФИО клиента") : QStringLiteral("Номер");
+    const QChar key = byClient ? QChar(0x041A) : QLatin1Char('1');
     TProgram& program = Shown();
     ui::TViewContractsForm& w = program.Window();
     int rows = 0;
     bool failed = false;
     const TDataSet* chooserList = nullptr;
+    auto shownRows = [](ui::TBookForm* form) {
+        return form->DBGrid1->model() ? form->DBGrid1->model()->rowCount() : 0;
+    };
     auto onChooser = [&](ui::TBookForm* form, QElapsedTimer& clock, TPaintCounter& opened) {
         WaitPainted(opened);
-        if (what == 0)
+        if (what == 0) {
             state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            rows = shownRows(form);
+        }
+        if (form->FieldsCombo->findText(column) < 0) {
+            failed = true;
+            form->CloseBtn->click();
+            return;
+        }
+        if (form->FieldsCombo->currentText() != column) {
+            TPaintCounter chosen(form->DBGrid1->viewport());
+            form->FieldsCombo->setCurrentText(column);
+            WaitPainted(chosen);
+        }
         QLineEdit* search = form->FieldValueEdit;
         search->setFocus();
         TPaintCounter typed(form->DBGrid1->viewport());
         clock.start();
-        TypeKey(search, QLatin1Char('1'));
+        TypeKey(search, key);
         WaitPainted(typed);
         if (what == 1) {
             state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-            rows = form->DBGrid1->model() ? form->DBGrid1->model()->rowCount() : 0;
+            rows = shownRows(form);
         }
         TPaintCounter erased(form->DBGrid1->viewport());
         clock.start();
         QTest::keyClick(search, Qt::Key_Backspace);
         WaitPainted(erased);
-        if (what == 2)
+        if (what == 2) {
             state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (what != 1)
-            rows = form->DBGrid1->model() ? form->DBGrid1->model()->rowCount() : 0;
+            rows = shownRows(form);
+        }
         if (what == 1) {
-            TypeKey(search, QLatin1Char('1'));
-            QCoreApplication::processEvents();
+            TPaintCounter again(form->DBGrid1->viewport());
+            TypeKey(search, key);
+            WaitPainted(again);
         }
         if (!chooserList && form->DBGrid1->DataSet()) {
             EngineCounters(state, program.Db(), *form->DBGrid1->DataSet());
@@ -644,7 +659,7 @@ void BM_Chooser(benchmark::State& state)
     w.SetShowModal({});
     qApp->removeEventFilter(&answer);
     if (failed)
-        state.SkipWithError("the interest calculation window did not come");
+        state.SkipWithError("the interest calculation window or its chooser's search field was not as expected");
     state.counters["rows"] = rows;
 }
 
@@ -803,7 +818,15 @@ BENCHMARK(BM_TypeAgent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 BENCHMARK(BM_EraseAgent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Iter(10));
 BENCHMARK(BM_Date)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Iter(5))->DenseRange(0, 1);
 BENCHMARK(BM_States)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Iter(3))->DenseRange(0, 3);
-BENCHMARK(BM_Chooser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Iter(5))->DenseRange(0, 2);
+BENCHMARK(BM_Chooser)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(Iter(5))
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1});
 BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Iter(3));
 
 // What each benchmark times, for the table.
@@ -825,9 +848,11 @@ QString WorkName(const std::string& name)
         {"BM_States/1", "state \"Открытые\""},
         {"BM_States/2", "state \"Закрытые\""},
         {"BM_States/3", "state \"Реализованные\""},
-        {"BM_Chooser/0", "contract chooser: open"},
-        {"BM_Chooser/1", "contract chooser: a search key typed"},
-        {"BM_Chooser/2", "contract chooser: the search key erased"},
+        {"BM_Chooser/0/0", "contract chooser: open"},
+        {"BM_Chooser/1/0", "contract chooser: a number key typed"},
+        {"BM_Chooser/2/0", "contract chooser: the number key erased"},
+        {"BM_Chooser/1/1", "contract chooser: a client key typed"},
+        {"BM_Chooser/2/1", "contract chooser: the client key erased"},
         {"BM_ExportAllColumns", "export of \"Все\", every column"},
         {"BM_AdminDebts", "zalogar2-admin debts (first variant)"},
     };
