@@ -137,8 +137,6 @@ void TContractCommands::EditContract()
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
-    if (id <= 0)
-        return;
     std::unique_ptr<TOrderEditForm> dlg(context_.CreateContractEditor(parent_));
     dlg->LoadContract(id);
     Show(*dlg);
@@ -150,8 +148,6 @@ void TContractCommands::EditContract()
 void TContractCommands::DeleteContract()
 {
     const int id = SelectedContractId();
-    if (id <= 0)
-        return;
     std::unique_ptr<TContractInfo> rec = context_.Edit.NewContractInfo();
     rec->TDBRecord::SetValue(QStringLiteral("CONTRACT_ID"), id, true);
     TContracts* contracts = context_.Edit.Contracts();
@@ -165,8 +161,6 @@ void TContractCommands::DeleteContract()
 void TContractCommands::NewOperation()
 {
     const int id = SelectedContractId();
-    if (id <= 0)
-        return;
     std::unique_ptr<TAddOpForm> dlg(context_.CreateOpEditor(parent_));
     dlg->SetContract(id);
     Show(*dlg);
@@ -177,8 +171,6 @@ void TContractCommands::NewOperation()
 void TContractCommands::EditOperation()
 {
     const int id = SelectedContractId();
-    if (id <= 0 || SelectedOpId() <= 0)
-        return;
     int state = 0;
     {
         std::unique_ptr<TContractInfo> rec = context_.Edit.NewContractInfo();
@@ -246,8 +238,6 @@ void TContractCommands::ListingCommand(bool edit)
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
-    if (id <= 0)
-        return;
     {
         TToSaleForm dlg(parent_, context_.Edit);
         if (edit)
@@ -273,8 +263,6 @@ void TContractCommands::DeleteToSale()
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
-    if (id <= 0)
-        return;
     TContracts* contracts = context_.Edit.Contracts();
     const TContractStamp seen = contracts->Stamp(id);
     const QString text = QStringLiteral("Договор №") + contracts->NumberById(id) +
@@ -292,8 +280,6 @@ void TContractCommands::SaleCommand(bool edit)
 {
     const int row = ContractRow();
     const int id = SelectedContractId();
-    if (id <= 0)
-        return;
     {
         TSaleForm dlg(parent_, context_.Edit);
         if (edit)

@@ -55,8 +55,10 @@ public:
     void SetContext(TCommandContext context) { context_ = std::move(context); }
     const TCommandContext& Context() const { return context_; }
 
-    // All but NewContract act on the current contract (and operation) and do nothing without
-    // one: an empty grid has nothing to edit, sell or delete.
+    // All but NewContract act on the current contract. Without one (an empty grid) they work on
+    // id 0 and their dialogs and records report the missing row in their own words; only the
+    // operation delete, which would otherwise tell of a contract deleted meanwhile, does nothing
+    // without a contract and an operation.
     void NewContract();     // "Новый договор"
     void EditContract();    // "Редактировать договор"
     void DeleteContract();  // "Удалить договор"
