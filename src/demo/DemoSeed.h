@@ -4,9 +4,10 @@
 // repayments, loan increases, several operations on one day, closed, listed and sold pledges.
 //
 // The data depend only on the options: the same count, end day and seed give the same rows.
-// Everything is written in one transaction, so a failure leaves the database as it was. A local
-// database takes the load without forced writes (as a restore does) and has them again, its
-// file flushed to the disk, when the load ends, whether it succeeded or not.
+// Everything is written in one transaction (many rows a statement, TBulkWriter), so a failure
+// leaves the database as it was. A local database takes the load without forced writes (as a
+// restore does) and has them again, its file flushed to the disk, when the load ends, whether
+// it succeeded or not.
 
 #include <QDate>
 #include <QString>
