@@ -3,10 +3,12 @@
 #include "data/DBRecord.h"
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/ReadSession.h"
 #include "data/Values.h"
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace zalogar {
 
@@ -100,6 +102,7 @@ void TDataSet::Open()
     if (!db_)
         throw EAssertionFailed(QStringLiteral("Набор данных не связан с базой данных") + Z_INFO("DataSet"));
     emit AboutToReset();
+    resetting_ = true;
     active_ = false;
     textCache_.clear();
     try {
@@ -107,11 +110,16 @@ void TDataSet::Open()
         Fetch();
         active_ = true;
         BuildVisible();
+        // A list read a packet at a time starts with a row whenever it has one.
+        EnsureVisible(1);
     } catch (...) {
+        EndCursor();
         ClearRows();
+        resetting_ = false;
         emit Reset();
         throw;
     }
+    resetting_ = false;
     emit Reset();
     SetCurrent(0, true);
     emit Opened();
@@ -124,6 +132,7 @@ void TDataSet::Close()
     if (!active_)
         return;
     emit AboutToReset();
+    EndCursor();
     ClearRows();
     emit Reset();
     emit Closed();
@@ -189,9 +198,20 @@ void TDataSet::BuildVisible()
     }
 }
 
+int TDataSet::RecordCount() const
+{
+    EnsureVisible(std::numeric_limits<int>::max());
+    return FetchedCount();
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return !EnsureVisible(1);
+}
+
 void TDataSet::SetCurrent(int pos, bool force)
 {
-    const int count = RecordCount();
+    const int count = FetchedCount();
     if (count == 0)
         pos = 0;
     else
@@ -224,6 +244,7 @@ void TDataSet::SetRecNo(int recNo)
 {
     if (!active_)
         return;
+    EnsureVisible(recNo);
     SetCurrent(recNo - 1, false);
 }
 
@@ -246,7 +267,7 @@ void TDataSet::Next()
 {
     if (!active_)
         return;
-    if (current_ + 1 < RecordCount())
+    if (EnsureVisible(current_ + 2))
         SetCurrent(current_ + 1, false);
     else
         eof_ = true;
@@ -269,7 +290,7 @@ bool TDataSet::Locate(const QString& field, const QVariant& value, TLocateOption
     const int f = RequireField(field);
     const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString wanted = TDBRecord::TextOf(value);
-    for (int pos = 0; pos < RecordCount(); ++pos) {
+    for (int pos = 0; EnsureVisible(pos + 1); ++pos) {
         const QVariant v = RawValue(visible_[static_cast<size_t>(pos)], f);
         bool match;
         if (options.PartialKey)
@@ -310,21 +331,21 @@ QVariant TDataSet::Value(const QString& field) const
 QVariant TDataSet::ValueAt(int row, const QString& field) const
 {
     const int f = RequireField(field);
-    if (row < 0 || row >= RecordCount())
+    if (row < 0 || !EnsureVisible(row + 1))
         return {};
     return RawValue(visible_[static_cast<size_t>(row)], f);
 }
 
 QVariant TDataSet::ValueAt(int row, int field) const
 {
-    if (field < 0 || field >= FieldCount() || row < 0 || row >= RecordCount())
+    if (field < 0 || field >= FieldCount() || row < 0 || !EnsureVisible(row + 1))
         return {};
     return RawValue(visible_[static_cast<size_t>(row)], field);
 }
 
 TRow TDataSet::RowAt(int row) const
 {
-    if (row < 0 || row >= RecordCount())
+    if (row < 0 || !EnsureVisible(row + 1))
         RaiseNoRow(row);
     return TRow(this, visible_[static_cast<size_t>(row)]);
 }
@@ -352,7 +373,7 @@ QString TDataSet::TextAt(int row, const QString& field) const
 
 QString TDataSet::TextAt(int row, int f) const
 {
-    if (f < 0 || f >= FieldCount() || row < 0 || row >= RecordCount())
+    if (f < 0 || f >= FieldCount() || row < 0 || !EnsureVisible(row + 1))
         return {};
     const int index = visible_[static_cast<size_t>(row)];
     auto it = getText_.find(fields_[static_cast<size_t>(f)].Name.toUpper());
@@ -375,6 +396,7 @@ QVariant TDataSet::LookupValue(const QString& keyField, const QVariant& key, con
     const int r = FieldIndex(resultField);
     if (k < 0 || r < 0)
         return {};
+    EnsureVisible(std::numeric_limits<int>::max());
     for (int index : visible_) {
         if (SameValue(RawValue(index, k), key))
             return RawValue(index, r);
@@ -407,14 +429,18 @@ void TDataSet::Refilter()
 void TDataSet::Rebuild(const std::function<void()>& change)
 {
     emit AboutToReset();
+    resetting_ = true;
     try {
         if (change)
             change();
         BuildVisible();
+        EnsureVisible(1);
     } catch (...) {
+        resetting_ = false;
         emit Reset();
         throw;
     }
+    resetting_ = false;
     emit Reset();
     SetCurrent(0, true);
 }

@@ -3,7 +3,14 @@
 //
 // Opening runs the statement, copies every row into memory and releases the statement at
 // once, so an open list holds no transaction (and no snapshot of old record versions) on the
-// server. Closing only forgets the rows. Every dataset closes itself when the connection's
+// server. Closing only forgets the rows.
+//
+// A long list may instead be read a packet of rows at a time (SetPacketRecords): opening reads
+// the first packet and keeps the statement's cursor open in the connection's read-only
+// read-committed transaction (ReadSession.h), which holds back no garbage collection; a view
+// asks for more as it scrolls (FetchMore). Whatever needs the whole list (RecordCount, Last,
+// a Locate or a row number past the rows read, LookupValue) reads the rest first, so every
+// reader sees the same rows as with a full read. Every dataset closes itself when the connection's
 // shared reading transaction ends (TReadTransaction::Ended), as the lists of the program
 // expect after a reference book commits.
 //
@@ -30,6 +37,7 @@ namespace zalogar {
 
 class TDatabase;
 class TDataSet;
+class TReadCursor;
 
 enum class TFieldType { Unknown, Integer, Float, Text, Date, DateTime, Lookup };
 
@@ -127,9 +135,24 @@ public:
     bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
     QStringList FieldNames() const;
 
+    // Rows read a packet of `count` at a time (see the top of this file); 0, the default, reads
+    // every row at open. Takes effect at the next Open. A dataset that can be modified, a
+    // detail and an open inside a caller's transaction (which must see its own writes) read
+    // every row at open all the same.
+    void SetPacketRecords(int count) { packetRecords_ = count; }
+    int PacketRecords() const { return packetRecords_; }
+    // The rows read so far are all there are (always so for a full read).
+    bool AllFetched() const { return fetchedAll_; }
+    // The visible rows read so far.
+    int FetchedCount() const { return static_cast<int>(visible_.size()); }
+    // Reads the next packet; false when no row was left to read. A failure of the read closes
+    // the cursor (the rows read stay) and reaches the caller.
+    bool FetchMore();
+    void FetchAll();
+
     // The visible rows (those the record filter accepts) and the current one.
-    int RecordCount() const { return static_cast<int>(visible_.size()); }
-    bool IsEmpty() const { return visible_.empty(); }
+    int RecordCount() const;
+    bool IsEmpty() const;
     // 1-based number of the current row among the visible ones; 0 when there is none.
     int RecNo() const { return active_ && !visible_.empty() ? current_ + 1 : 0; }
     void SetRecNo(int recNo);
@@ -209,6 +232,9 @@ signals:
     void RowAboutToBeRemoved(int row);
     void RowRemoved(int row);
     void RowChanged(int row);
+    // Visible rows first..last (0-based) are about to be added at the end by a fetch / were.
+    void RowsAboutToBeFetched(int first, int last);
+    void RowsFetched();
 
 protected:
     struct TRowData
@@ -243,6 +269,17 @@ protected:
 private:
     friend class TRow;
     void Fetch();
+    // The statement's values for its positional parameters.
+    QVariantList Binds(const QStringList& names) const;
+    // Adds a row of the result (its columns as read) to the rows.
+    void TakeRow(std::vector<QVariant>&& source);
+    // Reads up to count rows of the open cursor (count < 0: the rest), shows those the filter
+    // accepts after the others (telling the views when notify) and returns how many were read.
+    int ReadPacket(int count, bool notify);
+    // Reads until `count` rows are visible or none is left; true when there are that many.
+    // Const for the readers that only look: the rows read were there all along.
+    bool EnsureVisible(int count) const;
+    void EndCursor();
     void BuildVisible();
     // force: tell the details and views even when the position did not change.
     void SetCurrent(int pos, bool force);
@@ -285,6 +322,12 @@ private:
 
     TDataSet* master_ = nullptr;
     std::vector<TDataSet*> details_;
+
+    int packetRecords_ = 0;
+    std::unique_ptr<TReadCursor> cursor_; // kept between opens: its statement stays prepared
+    bool fetchedAll_ = true;               // false: rows are left to read from cursor_
+    bool resetting_ = false;              // inside AboutToReset..Reset: views hear of no single rows
+    std::vector<int> fieldMap_;           // per field, its column in the result (-1: look-up)
 };
 
 } // namespace zalogar

@@ -126,12 +126,8 @@ std::vector<int> TDataSet::MapFields(std::vector<TFieldDef>& resultFields)
     return map;
 }
 
-void TDataSet::Fetch()
+QVariantList TDataSet::Binds(const QStringList& names) const
 {
-    if (!db_ || !db_->Connected())
-        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
-    QStringList names;
-    const QString sql = ToPositional(SelectSql(), &names);
     QVariantList binds;
     for (const QString& name : names) {
         if (master_ && master_->HasField(name))
@@ -139,59 +135,144 @@ void TDataSet::Fetch()
         else
             binds << params_.value(name);
     }
+    return binds;
+}
 
-    std::vector<TFieldDef> fields;
-    std::vector<int> map;
-    std::vector<TRowData> rows;
-    auto describe = [&](const std::vector<TReadColumn>& columns) {
-        fields = FieldsOf(columns);
-        map = MapFields(fields);
-    };
-    auto addRow = [&](const auto& valueOf) {
-        TRowData row;
-        row.values.resize(fields.size());
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (map[i] >= 0) {
-                QVariant v = valueOf(map[i]);
-                row.values[i] = TDBRecord::IsEmpty(v) ? QVariant() : std::move(v);
-            }
+void TDataSet::TakeRow(std::vector<QVariant>&& source)
+{
+    TRowData row;
+    row.values.resize(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const int column = fieldMap_[i];
+        if (column >= 0) {
+            QVariant& v = source[static_cast<size_t>(column)];
+            if (!TDBRecord::IsEmpty(v))
+                row.values[i] = std::move(v);
         }
-        // Only an editable dataset needs the values as read (to find and compare the row when
-        // it is stored); a list would copy every value for nothing.
-        if (canModify_)
-            row.original = row.values;
-        rows.push_back(std::move(row));
+    }
+    // Only an editable dataset needs the values as read (to find and compare the row when
+    // it is stored); a list would copy every value for nothing.
+    if (canModify_)
+        row.original = row.values;
+    rows_.push_back(std::move(row));
+}
+
+void TDataSet::Fetch()
+{
+    if (!db_ || !db_->Connected())
+        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"), 0);
+    QStringList names;
+    const QString sql = ToPositional(SelectSql(), &names);
+    const QVariantList binds = Binds(names);
+
+    rows_.clear();
+    deleted_.clear();
+    fetchedAll_ = true;
+    auto describe = [this](const std::vector<TReadColumn>& columns) {
+        std::vector<TFieldDef> fields = FieldsOf(columns);
+        fieldMap_ = MapFields(fields);
+        fields_ = std::move(fields);
     };
 
+    // A cursor only where the rows are plain reads of what is committed: not for rows to be
+    // edited, not inside a caller's transaction (which must see its own writes).
+    if (packetRecords_ > 0 && !canModify_ && !master_ && !db_->InTransaction() &&
+        db_->Reads()->OpenCursor(cursor_, sql, binds)) {
+        describe(cursor_->Columns());
+        fetchedAll_ = false;
+        ReadPacket(packetRecords_, false);
+        return;
+    }
     if (master_) {
         // A detail reads itself again at every move of its master: a point read, on a
         // statement the connection keeps prepared.
-        const TReadResult result = db_->Read(sql, binds);
+        TReadResult result = db_->Read(sql, binds);
         describe(result.Columns);
-        for (const std::vector<QVariant>& source : result.Rows)
-            addRow([&source](int column) { return source[static_cast<size_t>(column)]; });
-    } else {
-        // The query lives only inside this block: destroying it ends the statement and the
-        // driver's own transaction, so nothing stays open on the server.
-        QSqlQuery q(db_->Handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            TDatabase::Raise(q.lastError());
-        for (const QVariant& v : binds)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            const QSqlError err = q.lastError();
-            q.finish();
-            TDatabase::Raise(err);
-        }
-        describe(TDatabase::ResultColumns(q.record()));
-        while (TDatabase::Next(q))
-            addRow([&q](int column) { return q.value(column); });
-        q.finish();
+        for (std::vector<QVariant>& source : result.Rows)
+            TakeRow(std::move(source));
+        return;
     }
-    fields_ = std::move(fields);
-    rows_ = std::move(rows);
-    deleted_.clear();
+    // The query lives only inside this block: destroying it ends the statement and the
+    // driver's own transaction, so nothing stays open on the server.
+    QSqlQuery q(db_->Handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        TDatabase::Raise(q.lastError());
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        TDatabase::Raise(err);
+    }
+    describe(TDatabase::ResultColumns(q.record()));
+    std::vector<QVariant> source(static_cast<size_t>(q.record().count()));
+    while (TDatabase::Next(q)) {
+        for (size_t c = 0; c < source.size(); ++c)
+            source[c] = q.value(static_cast<int>(c));
+        TakeRow(std::move(source));
+        source.assign(static_cast<size_t>(q.record().count()), QVariant());
+    }
+    q.finish();
+}
+
+int TDataSet::ReadPacket(int count, bool notify)
+{
+    if (fetchedAll_ || !cursor_)
+        return 0;
+    const size_t first = rows_.size();
+    try {
+        if (!cursor_->Fetch(count, [this](std::vector<QVariant>&& row) { TakeRow(std::move(row)); }))
+            fetchedAll_ = true;
+    } catch (...) {
+        // The rows read stay; nothing more comes of this cursor.
+        fetchedAll_ = true;
+        rows_.resize(first);
+        throw;
+    }
+    std::vector<int> shown;
+    for (size_t i = first; i < rows_.size(); ++i) {
+        if (!filtered_ || !filter_ || filter_(TRow(this, static_cast<int>(i))))
+            shown.push_back(static_cast<int>(i));
+    }
+    if (shown.empty())
+        return static_cast<int>(rows_.size() - first);
+    const bool tell = notify && !resetting_;
+    const int from = FetchedCount();
+    if (tell)
+        emit RowsAboutToBeFetched(from, from + static_cast<int>(shown.size()) - 1);
+    visible_.insert(visible_.end(), shown.begin(), shown.end());
+    if (tell)
+        emit RowsFetched();
+    return static_cast<int>(rows_.size() - first);
+}
+
+bool TDataSet::FetchMore()
+{
+    if (!active_)
+        return false;
+    return ReadPacket(std::max(1, packetRecords_), true) > 0;
+}
+
+void TDataSet::FetchAll()
+{
+    if (active_)
+        ReadPacket(-1, true);
+}
+
+bool TDataSet::EnsureVisible(int count) const
+{
+    auto* self = const_cast<TDataSet*>(this);
+    while (FetchedCount() < count && !fetchedAll_ && active_)
+        self->ReadPacket(std::max(1, packetRecords_), true);
+    return FetchedCount() >= count;
+}
+
+void TDataSet::EndCursor()
+{
+    if (cursor_)
+        cursor_->Close();
+    fetchedAll_ = true;
 }
 
 } // namespace zalogar

@@ -35,6 +35,9 @@ TDataSetModel::TDataSetModel(TDataSet* dataSet, const TColumns& columns, QObject
     connect(dataSet_, &TDataSet::RowInserted, this, [this](int) { endInsertRows(); });
     connect(dataSet_, &TDataSet::RowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(dataSet_, &TDataSet::RowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(dataSet_, &TDataSet::RowsAboutToBeFetched, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet_, &TDataSet::RowsFetched, this, [this]() { endInsertRows(); });
     connect(dataSet_, &TDataSet::RowChanged, this, [this](int row) {
         // Computed texts may depend on any field of the row, so the whole row is repainted.
         emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
@@ -57,7 +60,24 @@ int TDataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !dataSet_ || !dataSet_->Active())
         return 0;
-    return dataSet_->RecordCount();
+    return dataSet_->FetchedCount();
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && dataSet_ && dataSet_->Active() && !dataSet_->AllFetched();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    // Views ask for more rows from their event handlers, where an exception has nowhere to go.
+    try {
+        dataSet_->FetchMore();
+    } catch (...) {
+        emit FetchFailed(std::current_exception());
+    }
 }
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <deque>
+#include <exception>
 
 namespace zalogar {
 
@@ -40,8 +41,9 @@ private:
     std::deque<TColumn> columns_;
 };
 
-// A dataset shown with a list's column set. Rows are the dataset's visible rows; the model
-// is reset whenever the dataset opens, closes or is filtered.
+// A dataset shown with a list's column set. Rows are the dataset's visible rows read so far
+// (a list read a packet at a time grows as the view asks for more); the model is reset
+// whenever the dataset opens, closes or is filtered.
 class TDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -76,6 +78,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // A read of further rows failed (the rows read stay shown).
+    void FetchFailed(std::exception_ptr error);
 
 private:
     TDataSet* dataSet_;

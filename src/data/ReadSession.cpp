@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <type_traits>
 
 namespace zalogar {
@@ -193,6 +194,10 @@ void TReadSession::Forget()
     for (auto& [sql, st] : statements_)
         st->Handle = 0;
     statements_.clear();
+    const std::set<TReadCursor*> cursors = std::move(cursors_);
+    cursors_.clear();
+    for (TReadCursor* cursor : cursors)
+        cursor->Forget();
     transaction_ = 0;
     attachment_ = 0;
 }
@@ -232,6 +237,10 @@ void TReadSession::End()
         Forget();
         return;
     }
+    const std::set<TReadCursor*> cursors = std::move(cursors_);
+    cursors_.clear();
+    for (TReadCursor* cursor : cursors)
+        cursor->Drop();
     ISC_STATUS_ARRAY status;
     // Errors are of no use here: the connection may have broken just now.
     for (auto& [sql, st] : statements_) {
@@ -257,6 +266,13 @@ TReadSession::TStatement& TReadSession::Prepared(const QString& sql)
     auto it = statements_.find(sql);
     if (it != statements_.end())
         return *it->second;
+    std::unique_ptr<TStatement> st = Prepare(sql);
+    return *statements_.emplace(sql, std::move(st)).first->second;
+}
+
+std::unique_ptr<TReadSession::TStatement> TReadSession::Prepare(const QString& sql)
+{
+    Attachment();
     Begin();
     ISC_STATUS_ARRAY status;
     auto st = std::make_unique<TStatement>();
@@ -314,9 +330,7 @@ TReadSession::TStatement& TReadSession::Prepared(const QString& sql)
         v.sqldata = data.data();
         v.sqlind = &st->OutNulls[static_cast<size_t>(i)];
     }
-    auto& slot = statements_[sql];
-    slot = std::move(st);
-    return *slot;
+    return st;
 }
 
 bool TReadSession::Supported(const QString& sql)
@@ -327,21 +341,8 @@ bool TReadSession::Supported(const QString& sql)
     return supported;
 }
 
-TReadResult TReadSession::Read(const QString& sql, const QVariantList& binds)
+void TReadSession::Execute(TStatement& st, unsigned transaction, const QString& sql, const QVariantList& binds)
 {
-    TStatement& st = Prepared(sql);
-    if (!st.Supported)
-        throw EAssertionFailed(QStringLiteral("Запрос не читается напрямую: ") + sql + Z_INFO("ReadSession"));
-    Begin();
-    // However the read ends, its cursor is closed and its transaction committed, unless the
-    // attachment went.
-    struct TScope
-    {
-        TReadSession& session;
-        isc_stmt_handle* cursor = nullptr;
-        ~TScope() { session.EndRead(cursor); }
-    } scope{*this};
-
     // Parameters: each value in a type of its own kind; the engine converts it to the
     // parameter's type as it would convert a literal.
     XSQLDA* in = st.In.get();
@@ -391,10 +392,83 @@ TReadResult TReadSession::Read(const QString& sql, const QVariantList& binds)
     }
 
     ISC_STATUS_ARRAY status;
-    isc_tr_handle tr = transaction_;
+    isc_tr_handle tr = transaction;
     isc_dsql_execute(status, &tr, &st.Handle, SQLDA_VERSION1, in->sqld > 0 ? in : nullptr);
     if (Failed(status))
         Fail(status, QStringLiteral("Не удалось выполнить запрос"));
+}
+
+void TReadSession::RowOf(const TStatement& st, std::vector<QVariant>& row)
+{
+    const XSQLDA* out = st.Out.get();
+    row.assign(static_cast<size_t>(out->sqld), QVariant());
+    for (int i = 0; i < out->sqld; ++i) {
+        const XSQLVAR& v = out->sqlvar[i];
+        QVariant& value = row[static_cast<size_t>(i)];
+        if ((v.sqltype & 1) && *v.sqlind < 0) {
+            // A null of the column's type, as Qt's driver gives it.
+            value.convert(QMetaType(st.Columns[static_cast<size_t>(i)].Type));
+            continue;
+        }
+        const char* buf = v.sqldata;
+        switch (v.sqltype & ~1) {
+        case SQL_VARYING:
+            value = QString::fromUtf8(buf + sizeof(short), Get<short>(buf));
+            break;
+        case SQL_TEXT:
+            value = QString::fromUtf8(buf, v.sqllen);
+            break;
+        case SQL_SHORT:
+            value = Scaled(static_cast<int>(Get<short>(buf)), v.sqlscale);
+            break;
+        case SQL_LONG:
+            value = Scaled(static_cast<int>(Get<ISC_LONG>(buf)), v.sqlscale);
+            break;
+        case SQL_INT64:
+            value = Scaled(static_cast<qlonglong>(Get<ISC_INT64>(buf)), v.sqlscale);
+            break;
+        case SQL_FLOAT:
+            value = static_cast<double>(Get<float>(buf));
+            break;
+        case SQL_DOUBLE:
+            value = Get<double>(buf);
+            break;
+        case SQL_TYPE_DATE:
+            value = DateOf(Get<ISC_DATE>(buf));
+            break;
+        case SQL_TYPE_TIME:
+            value = TimeOf(Get<ISC_TIME>(buf));
+            break;
+        case SQL_TIMESTAMP: {
+            const auto ts = Get<ISC_TIMESTAMP>(buf);
+            value = QDateTime(DateOf(ts.timestamp_date), TimeOf(ts.timestamp_time));
+            break;
+        }
+        case SQL_BOOLEAN:
+            value = *buf != 0;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+TReadResult TReadSession::Read(const QString& sql, const QVariantList& binds)
+{
+    TStatement& st = Prepared(sql);
+    if (!st.Supported)
+        throw EAssertionFailed(QStringLiteral("Запрос не читается напрямую: ") + sql + Z_INFO("ReadSession"));
+    Begin();
+    // However the read ends, its cursor is closed and its transaction committed, unless the
+    // attachment went.
+    struct TScope
+    {
+        TReadSession& session;
+        isc_stmt_handle* cursor = nullptr;
+        ~TScope() { session.EndRead(cursor); }
+    } scope{*this};
+
+    Execute(st, transaction_, sql, binds);
     scope.cursor = &st.Handle;
 
     TReadResult result;
@@ -406,59 +480,134 @@ TReadResult TReadSession::Read(const QString& sql, const QVariantList& binds)
             break;
         if (Failed(status))
             Fail(status, QStringLiteral("Не удалось прочитать строки запроса"));
-        std::vector<QVariant> row(static_cast<size_t>(out->sqld));
-        for (int i = 0; i < out->sqld; ++i) {
-            const XSQLVAR& v = out->sqlvar[i];
-            QVariant& value = row[static_cast<size_t>(i)];
-            if ((v.sqltype & 1) && *v.sqlind < 0) {
-                // A null of the column's type, as Qt's driver gives it.
-                value.convert(QMetaType(st.Columns[static_cast<size_t>(i)].Type));
-                continue;
-            }
-            const char* buf = v.sqldata;
-            switch (v.sqltype & ~1) {
-            case SQL_VARYING:
-                value = QString::fromUtf8(buf + sizeof(short), Get<short>(buf));
-                break;
-            case SQL_TEXT:
-                value = QString::fromUtf8(buf, v.sqllen);
-                break;
-            case SQL_SHORT:
-                value = Scaled(static_cast<int>(Get<short>(buf)), v.sqlscale);
-                break;
-            case SQL_LONG:
-                value = Scaled(static_cast<int>(Get<ISC_LONG>(buf)), v.sqlscale);
-                break;
-            case SQL_INT64:
-                value = Scaled(static_cast<qlonglong>(Get<ISC_INT64>(buf)), v.sqlscale);
-                break;
-            case SQL_FLOAT:
-                value = static_cast<double>(Get<float>(buf));
-                break;
-            case SQL_DOUBLE:
-                value = Get<double>(buf);
-                break;
-            case SQL_TYPE_DATE:
-                value = DateOf(Get<ISC_DATE>(buf));
-                break;
-            case SQL_TYPE_TIME:
-                value = TimeOf(Get<ISC_TIME>(buf));
-                break;
-            case SQL_TIMESTAMP: {
-                const auto ts = Get<ISC_TIMESTAMP>(buf);
-                value = QDateTime(DateOf(ts.timestamp_date), TimeOf(ts.timestamp_time));
-                break;
-            }
-            case SQL_BOOLEAN:
-                value = *buf != 0;
-                break;
-            default:
-                break;
-            }
-        }
+        std::vector<QVariant> row;
+        RowOf(st, row);
         result.Rows.push_back(std::move(row));
     }
     return result;
+}
+
+bool TReadSession::OpenCursor(std::unique_ptr<TReadCursor>& cursor, const QString& sql, const QVariantList& binds)
+{
+    Attachment(); // a new attachment forgets the cursors of the old one
+    if (cursor && cursor->st_ && cursor->sql_ == sql) {
+        cursor->Close();
+    } else {
+        cursor.reset();
+        std::unique_ptr<TStatement> st = Prepare(sql);
+        if (!st->Supported) {
+            ISC_STATUS_ARRAY ignored;
+            isc_dsql_free_statement(ignored, &st->Handle, DSQL_drop);
+            EndTransaction();
+            return false;
+        }
+        cursor.reset(new TReadCursor(*this, sql, std::move(st)));
+    }
+    // The cursor reads in a read-only read-committed transaction of its own, held while it is open.
+    Begin();
+    cursor->transaction_ = transaction_;
+    transaction_ = 0;
+    cursor->open_ = true;
+    cursor->atEnd_ = false;
+    try {
+        Execute(*cursor->st_, cursor->transaction_, sql, binds);
+    } catch (...) {
+        if (cursor)
+            cursor->Close();
+        throw;
+    }
+    return true;
+}
+
+// --- TReadCursor ------------------------------------------------------------------------------
+
+TReadCursor::TReadCursor(TReadSession& session, const QString& sql, std::unique_ptr<TReadSession::TStatement> st)
+    : session_(&session), sql_(sql), st_(std::move(st))
+{
+    session_->cursors_.insert(this);
+}
+
+TReadCursor::~TReadCursor()
+{
+    Drop();
+}
+
+const std::vector<TReadColumn>& TReadCursor::Columns() const
+{
+    static const std::vector<TReadColumn> none;
+    return st_ ? st_->Columns : none;
+}
+
+bool TReadCursor::Fetch(int count, const std::function<void(std::vector<QVariant>&&)>& take)
+{
+    if (!open_ || atEnd_ || !st_ || !session_)
+        return false;
+    XSQLDA* out = st_->Out.get();
+    ISC_STATUS_ARRAY status;
+    for (int n = 0; count < 0 || n < count; ++n) {
+        const ISC_STATUS rc = isc_dsql_fetch(status, &st_->Handle, SQLDA_VERSION1, out);
+        if (rc == 100) {
+            Close();
+            return false;
+        }
+        if (Failed(status)) {
+            const std::vector<ISC_STATUS> saved(status, status + ISC_STATUS_LENGTH);
+            // A gone attachment forgets this cursor with the rest; otherwise it is closed.
+            if (!session_->Lost(saved.data()))
+                Close();
+            Raise(saved.data(), QStringLiteral("Не удалось прочитать строки запроса"));
+        }
+        std::vector<QVariant> row;
+        TReadSession::RowOf(*st_, row);
+        take(std::move(row));
+    }
+    return true;
+}
+
+void TReadCursor::Close()
+{
+    const bool wasOpen = open_;
+    open_ = false;
+    atEnd_ = true;
+    if (!wasOpen || !session_ || !st_)
+        return;
+    ISC_STATUS_ARRAY status;
+    if (st_->Handle)
+        isc_dsql_free_statement(status, &st_->Handle, DSQL_close);
+    if (!transaction_)
+        return;
+    // The commit is answered at once, so the close above goes out with it rather than waiting
+    // for the next request on the attachment.
+    isc_tr_handle tr = transaction_;
+    transaction_ = 0;
+    isc_commit_transaction(status, &tr);
+    if (Failed(status) && !session_->Lost(status)) {
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &tr);
+    }
+}
+
+void TReadCursor::Drop()
+{
+    Close();
+    if (session_ && st_ && st_->Handle) {
+        ISC_STATUS_ARRAY ignored;
+        isc_dsql_free_statement(ignored, &st_->Handle, DSQL_drop);
+    }
+    if (session_)
+        session_->cursors_.erase(this);
+    Forget();
+}
+
+void TReadCursor::Forget()
+{
+    if (st_)
+        st_->Handle = 0;
+    st_.reset();
+    session_ = nullptr;
+    transaction_ = 0;
+    open_ = false;
+    atEnd_ = true;
 }
 
 } // namespace zalogar

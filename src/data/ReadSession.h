@@ -25,8 +25,10 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QSqlDatabase;
@@ -46,6 +48,8 @@ struct TReadResult
     std::vector<std::vector<QVariant>> Rows;
 };
 
+class TReadCursor;
+
 class TReadSession
 {
 public:
@@ -64,12 +68,22 @@ public:
     // attachment is gone already, only forgets them. The next read starts again.
     void End();
 
+    // Runs a select and keeps its cursor open, to be read a few rows at a time (a list read a
+    // screen at a time). A cursor given of the same statement is run again on its prepared
+    // statement; otherwise `cursor` gets a new one. False (and `cursor` empty) when the result
+    // holds values only Qt's driver reads. Raises EDatabaseError.
+    bool OpenCursor(std::unique_ptr<TReadCursor>& cursor, const QString& sql, const QVariantList& binds);
+
     int PreparedCount() const { return static_cast<int>(statements_.size()); }
     bool InTransaction() const;
 
 private:
+    friend class TReadCursor;
     struct TStatement;
     TStatement& Prepared(const QString& sql);
+    std::unique_ptr<TStatement> Prepare(const QString& sql);
+    void Execute(TStatement& st, unsigned transaction, const QString& sql, const QVariantList& binds);
+    static void RowOf(const TStatement& st, std::vector<QVariant>& row);
     void Begin();
     unsigned* Attachment();
     // After a failed call: whether the attachment is gone (the status says so, or the server no
@@ -87,6 +101,43 @@ private:
     unsigned attachment_ = 0; // the attachment the statements were prepared on
     unsigned transaction_ = 0;
     std::map<QString, std::unique_ptr<TStatement>> statements_;
+    std::set<TReadCursor*> cursors_;
+};
+
+// The open result of a select, read a few rows at a time. It has a statement of its own,
+// prepared once and run again for every opening, and while it is open a read-only
+// read-committed transaction of its own (which holds back no garbage collection): rows fetched
+// later show what was committed by then. A closed cursor holds nothing on the server but its
+// statement. When the session ends or finds its attachment gone, the cursor is dropped or
+// forgotten with it and reads nothing more.
+class TReadCursor
+{
+public:
+    ~TReadCursor();
+    TReadCursor(const TReadCursor&) = delete;
+    TReadCursor& operator=(const TReadCursor&) = delete;
+
+    const QString& Sql() const { return sql_; }
+    const std::vector<TReadColumn>& Columns() const;
+    // Hands up to `count` further rows to `take` (count < 0: all the rest); false once the
+    // result has no more rows (the cursor is then closed). Raises EDatabaseError and closes.
+    bool Fetch(int count, const std::function<void(std::vector<QVariant>&&)>& take);
+    bool AtEnd() const { return atEnd_; }
+    // Stops reading and ends the transaction; the statement stays prepared.
+    void Close();
+
+private:
+    friend class TReadSession;
+    TReadCursor(TReadSession& session, const QString& sql, std::unique_ptr<TReadSession::TStatement> st);
+    void Drop();
+    void Forget();
+
+    TReadSession* session_;
+    QString sql_;
+    std::unique_ptr<TReadSession::TStatement> st_;
+    unsigned transaction_ = 0;
+    bool open_ = false;
+    bool atEnd_ = true;
 };
 
 } // namespace zalogar

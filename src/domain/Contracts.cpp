@@ -15,6 +15,9 @@ namespace zalogar {
 
 namespace {
 
+// Rows of the contract list read at a time: a few screens.
+constexpr int kListPacket = 100;
+
 // The name look-ups of the reference books, on records, so that the contract list needs no
 // book object: a missing client is 0, a missing agent or place raises the record error.
 int ClientIdByName(TDatabase* db, const QString& name)
@@ -123,6 +126,8 @@ void TContracts::BuildList()
                                "C.CONTRACT_ID = D.CONTRACT_ID and C.CONTRACT_STATE = CS.STATE_ID and "
                                "P.PLACE_ID = D.DEPOSIT_PLACE");
     OrderPart = QStringLiteral(" order by C.CONTRACT_NUM");
+    // The list is read as its grid shows it, a few screens at a time, not all at once.
+    DataSet()->SetPacketRecords(kListPacket);
     ClearColumns();
     AddColumn(col::kContractNum, 40, QStringLiteral("Номер"));
     AddColumn(col::kContractDate, 60, QStringLiteral("Дата"));

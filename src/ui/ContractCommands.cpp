@@ -91,7 +91,7 @@ void TContractCommands::SetContractRow(int recNo)
 {
     TDataSetWrapper* list = context_.MasterList();
     if (list && list->DataSet() && list->DataSet()->Active() && recNo > 0)
-        list->DataSet()->SetRecNo(std::min(recNo, list->DataSet()->RecordCount()));
+        list->DataSet()->SetRecNo(recNo); // past the last row: the last row; reads only as far as recNo
 }
 
 int TContractCommands::OpRow() const

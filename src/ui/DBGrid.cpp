@@ -252,6 +252,13 @@ void TDBGrid::Bind(TDataSet* dataSet, const TColumns& columns)
             SyncFromDataSet();
         });
         connect(dataSet, &TDataSet::CurrentChanged, this, &TDBGrid::SyncFromDataSet);
+        connect(model_, &TDataSetModel::FetchFailed, this, [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                ShowCurrentException();
+            }
+        });
     }
     // A new column set starts without a fixed block that may no longer fit it.
     fixed_ = std::min(fixed_, model_ ? model_->columnCount() : 0);
@@ -521,6 +528,21 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
 
 QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    // A list read a packet at a time: Ctrl+End goes to the last row there is, not the last one
+    // read, and a step down from the rows read reads the next packet first.
+    if (model_ && dataSet_ && !dataSet_->AllFetched()) {
+        try {
+            if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier)) {
+                dataSet_->FetchAll();
+            } else if (cursorAction == MoveDown || cursorAction == MovePageDown || cursorAction == MoveNext) {
+                const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+                if (currentIndex().row() + page + 1 >= model_->rowCount())
+                    dataSet_->FetchMore();
+            }
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
     const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
     // Keep a cell that scrolls left visible beside the fixed block rather than under it.
     if (fixed_ > 0 && cursorAction == MoveLeft && current.isValid() &&
