@@ -339,17 +339,17 @@ void BM_LoginToListEmpty(benchmark::State& state)
 void BM_LoginToList(benchmark::State& state)
 {
     TProgram program;
-    int rows = 0;
     {
+        // The peak is that of the list painted: counting its rows reads a list read a screen at
+        // a time to its end, so they are counted after.
         TPeak peak(state);
         for (auto _ : state) {
             state.SetIterationTime(program.Start() / 1000.0);
-            rows = program.Rows();
             program.Stop();
         }
     }
-    state.counters["rows"] = rows;
     program.Start();
+    state.counters["rows"] = program.Rows();
     EngineCounters(state, program);
     program.Stop();
 }

@@ -75,16 +75,21 @@ TQueryWrapper::TQueryWrapper(TDatabase* db) : TDataSetWrapper(db)
 
 TQueryWrapper::~TQueryWrapper() = default;
 
-bool TQueryWrapper::Open()
+QString TQueryWrapper::Statement() const
 {
-    RequireDataSet();
     QString condition = WherePart;
     if (!FilterPart.isEmpty())
         condition += QStringLiteral(" and ") + FilterPart;
+    return SelectPart + QLatin1Char('\n') + condition + QLatin1Char('\n') + OrderPart;
+}
+
+bool TQueryWrapper::Open()
+{
+    RequireDataSet();
     TDataSet* ds = DataSet();
     if (ds->Active())
         ds->Close();
-    ds->SetSql(SelectPart + QLatin1Char('\n') + condition + QLatin1Char('\n') + OrderPart);
+    ds->SetSql(Statement());
     for (auto it = filterParams_.cbegin(); it != filterParams_.cend(); ++it)
         ds->SetParam(it.key(), it.value());
     return TDataSetWrapper::Open();

@@ -87,6 +87,8 @@ public:
 
     bool Open() override;
     void SetOrder(const TColumn& column) override;
+    // The statement Open runs: the four parts joined.
+    virtual QString Statement() const;
     // Appends one condition to FilterPart; it takes effect at the next Open.
     virtual void AddFilter(const QString& condition);
 

@@ -18,6 +18,10 @@ namespace {
 // Rows of the contract list read at a time: a few screens.
 constexpr int kListPacket = 100;
 
+// How the list joins a contract's state, and the same join that no index serves.
+const QString kStateJoin = QStringLiteral("C.CONTRACT_STATE = CS.STATE_ID");
+const QString kStateJoinUnindexed = QStringLiteral("C.CONTRACT_STATE + 0 = CS.STATE_ID");
+
 // The name look-ups of the reference books, on records, so that the contract list needs no
 // book object: a missing client is 0, a missing agent or place raises the record error.
 int ClientIdByName(TDatabase* db, const QString& name)
@@ -123,8 +127,8 @@ void TContracts::BuildList()
 {
     SelectPart = ListSelectPart();
     WherePart = QStringLiteral("where C.CLIENT_ID = CL.CLIENT_ID and C.AGENT_ID = A.AGENT_ID and "
-                               "C.CONTRACT_ID = D.CONTRACT_ID and C.CONTRACT_STATE = CS.STATE_ID and "
-                               "P.PLACE_ID = D.DEPOSIT_PLACE");
+                               "C.CONTRACT_ID = D.CONTRACT_ID and ") +
+                kStateJoin + QStringLiteral(" and P.PLACE_ID = D.DEPOSIT_PLACE");
     OrderPart = QStringLiteral(" order by C.CONTRACT_NUM");
     // The list is read as its grid shows it, a few screens at a time, not all at once.
     DataSet()->SetPacketRecords(kListPacket);
@@ -163,6 +167,24 @@ void TContracts::SetOrder(const TColumn& column)
         Close();
         Open();
     }
+}
+
+QString TContracts::Statement() const
+{
+    QString sql = TQueryWrapper::Statement();
+    // The list is read a screen at a time. In the order of a unique key the engine can walk
+    // that key's index and hand out the first rows at once instead of sorting the whole list
+    // first, but only when told the first rows are wanted soon ("first" with no real limit)
+    // and when the join starts from the contracts: the contract's state, joined through its
+    // index, would lead the join whenever the list is filtered by state. Other orders keep the
+    // sorted plan (and the order it gives rows of equal keys).
+    static const QRegularExpression unique(QStringLiteral("^ order by (C\\.)?(CONTRACT_NUM|CONTRACT_ID)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!unique.match(OrderPart).hasMatch() || !sql.startsWith(QLatin1String("select "), Qt::CaseInsensitive))
+        return sql;
+    sql.insert(7, QStringLiteral("first 2147483647 "));
+    sql.replace(kStateJoin, kStateJoinUnindexed);
+    return sql;
 }
 
 void TContracts::AddFilter(const QString& condition)

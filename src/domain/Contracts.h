@@ -76,6 +76,9 @@ public:
     void AddFilter(const QString& condition) override;
     // A name of a joined book (client, agent, state) is looked up for each contract.
     void AddSearchFilter(const QString& field, const QString& typed) override;
+    // In the order of the contract's number or id, the statement asks the engine for its first
+    // rows soon (see Contracts.cpp).
+    QString Statement() const override;
     // The replay of contract `id` through `to`: the first row, the rows from `from` on (only the
     // boundary days when boundariesOnly) and the operation rows of those days.
     virtual const OpItemMap& CalcOpItems(const QDate& from, const QDate& to, int id, bool boundariesOnly);
