@@ -196,11 +196,18 @@ protected:
         }
     }
 
-    void Run(int variant)
+    // packet: the contract list read that many rows at a time instead of its own number, so that
+    // the small fixture spans many packets.
+    void Run(int variant, int packet = 0)
     {
         ui::TViewContractsForm& w = Open(variant);
         ui::TFilterPanel& f = *w.Filter;
         ASSERT_EQ(w.VersionFlag(), variant == 2);
+        if (packet > 0) {
+            w.ContractsDS()->SetPacketRecords(packet);
+            w.ApplyFilter();
+            ASSERT_FALSE(w.ContractsDS()->AllFetched());
+        }
         const QString opened = Table();
         Record(QStringLiteral("открыто после входа"), opened);
 
@@ -307,6 +314,15 @@ TEST_F(ContractListGoldenTest, FirstVariantListsMatchTheirGoldenFile)
 TEST_F(ContractListGoldenTest, SecondVariantListsMatchTheirGoldenFile)
 {
     Run(2);
+}
+
+TEST_F(ContractListGoldenTest, ReadInPacketsOfSevenRowsTheListsMatchTheSameGoldenFiles)
+{
+    Run(1, 7);
+    text_.clear();
+    TearDown();
+    SetUp();
+    Run(2, 7);
 }
 
 } // namespace
