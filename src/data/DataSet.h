@@ -325,7 +325,7 @@ private:
 
     int packetRecords_ = 0;
     std::unique_ptr<TReadCursor> cursor_; // kept between opens: its statement stays prepared
-    bool fetchedAll_ = true;               // false: rows are left to read from cursor_
+    bool fetchedAll_ = true;              // false: rows are left to read from cursor_
     bool resetting_ = false;              // inside AboutToReset..Reset: views hear of no single rows
     std::vector<int> fieldMap_;           // per field, its column in the result (-1: look-up)
 };

@@ -188,6 +188,10 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);
+    // Rows read while the grid shows them (a list read a packet at a time) widen the grid's range
+    // first; the fixed block follows at once, or it would pull the grid back into its old range.
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setRange);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!fitting_ && titlePressed_)
             userSized_ = true;
@@ -535,10 +539,13 @@ QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
             if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier)) {
                 dataSet_->FetchAll();
             } else if (cursorAction == MoveDown || cursorAction == MovePageDown || cursorAction == MoveNext) {
-                const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+                const int page = std::max(1,
+                                          viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
                 if (currentIndex().row() + page + 1 >= model_->rowCount())
                     dataSet_->FetchMore();
             }
+            // The rows just read count in the scroll range before the move scrolls to its row.
+            updateGeometries();
         } catch (...) {
             ShowCurrentException();
         }

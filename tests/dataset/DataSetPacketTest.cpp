@@ -138,8 +138,7 @@ TEST_F(DataSetPacketTest, ReadersOfTheWholeListReadTheRestFirst)
     }
     {
         auto ds = Open(sql, kPacket);
-        EXPECT_EQ(ds->LookupValue(QStringLiteral("CLIENT_ID"), 222, QStringLiteral("CLIENT_ADDRESS")).toInt(),
-                  222 * 7);
+        EXPECT_EQ(ds->LookupValue(QStringLiteral("CLIENT_ID"), 222, QStringLiteral("CLIENT_ADDRESS")).toInt(), 222 * 7);
         auto other = Open(sql, kPacket);
         EXPECT_EQ(other->ValueAt(kRows - 1, QStringLiteral("CLIENT_ID")).toInt(), kRows);
         EXPECT_EQ(other->TextAt(kRows - 1, 0), QString::number(kRows));

@@ -511,6 +511,30 @@ TEST_F(WindowCommandsTest, RowPositionsAreKept)
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// Read a row at a time, the contract list keeps a row past the first row read through an edit,
+// which reads the list again.
+TEST_F(WindowCommandsTest, AContractRowPastTheFirstRowsReadIsKeptThroughAnEdit)
+{
+    ui::TViewContractsForm& w = Window(master_);
+    TDataSet* ds = w.ContractsDS();
+    ds->SetPacketRecords(1);
+    ShowAllStates();
+    ASSERT_FALSE(ds->AllFetched());
+    ASSERT_GE(ds->RecordCount(), 2);
+    ds->SetRecNo(2);
+    const int id = w.CurrentContractId();
+    onShow_ = [](QDialog& d) {
+        if (auto* f = dynamic_cast<ui::TOrderEditForm*>(&d))
+            f->SaveBtnClick();
+    };
+    w.EditContractAct->trigger();
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_EQ(w.CurrentContractId(), id);
+    EXPECT_EQ(w.ContractsGrid->CurrentRow(), 1);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(WindowCommandsTest, ReportCommandsOpenTheirWindows)
 {
     ui::TViewContractsForm& w = Window(master_);

@@ -136,6 +136,52 @@ TEST_F(WindowTest, FixAndFreeColumns)
     EXPECT_FALSE(g->FixColumn(start.size()));
 }
 
+// A contract list read two rows at a time: Ctrl+End goes to the last contract and shows it (with
+// and without fixed columns, whose block must not pull the grid back into the rows read before),
+// and the down arrow past the rows read reads on.
+TEST_F(WindowTest, AListReadInPacketsGoesToItsEndAndReadsOnDownwards)
+{
+    ui::TViewContractsForm& w = Window();
+    w.resize(1180, 500);
+    w.show();
+    ui::TDBGrid* g = w.ContractsGrid;
+    TDataSet* ds = w.ContractsDS();
+    const int all = db_->Db().Scalar(QStringLiteral("select count(*) from CONTRACTS")).toInt();
+    for (int fixed : {0, 1}) {
+        SCOPED_TRACE(fixed);
+        if (fixed) {
+            ASSERT_TRUE(g->FixColumn(0));
+        }
+        ds->SetPacketRecords(2);
+        ClickState(0);
+        QApplication::processEvents();
+        ASSERT_FALSE(ds->AllFetched());
+        ASSERT_GT(all, 2 * g->viewport()->height() / g->rowHeight(0)) << "the list must be longer than the grid";
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(ds->AllFetched());
+        EXPECT_EQ(ds->RecNo(), all);
+        EXPECT_EQ(g->currentIndex().row(), all - 1);
+        EXPECT_EQ(g->verticalScrollBar()->value(), g->verticalScrollBar()->maximum());
+        EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center()));
+        EXPECT_EQ(w.OpsNumLabel->text(), ds->TextAt(all - 1, QStringLiteral("CONTRACT_NUM")));
+
+        ClickState(1);
+        ClickState(0);
+        QApplication::processEvents();
+        ASSERT_LT(ds->FetchedCount(), all);
+        int stepped = 0;
+        for (int row = 1; row < all; ++row) {
+            QTest::keyClick(g, Qt::Key_Down);
+            stepped += ds->RecNo() == row + 1 ? 1 : 0;
+        }
+        EXPECT_EQ(stepped, all - 1);
+        EXPECT_EQ(ds->RecNo(), all);
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
 // What a grid paints: the fields of the columns a user sees beside the fixed block, the width
 // of every column and how far the scroll bar goes.
 struct TPainted
