@@ -474,6 +474,7 @@ TReadResult TReadSession::Read(const QString& sql, const QVariantList& binds)
     TReadResult result;
     result.Columns = st.Columns;
     XSQLDA* out = st.Out.get();
+    ISC_STATUS_ARRAY status;
     for (;;) {
         const ISC_STATUS rc = isc_dsql_fetch(status, &st.Handle, SQLDA_VERSION1, out);
         if (rc == 100)

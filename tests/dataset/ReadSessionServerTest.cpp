@@ -4,6 +4,7 @@
 
 #include "TestDatabase.h"
 
+#include "data/DataSet.h"
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/FirebirdDialect.h"
@@ -117,6 +118,58 @@ TEST_F(ReadSessionServerTest, AReconnectRightAfterTheAttachmentIsEndedReadsAgain
         ASSERT_NO_THROW(db->Connect());
         EXPECT_EQ(db->Read(kPointRead, {1}).Rows.at(0).at(0).toString(), QStringLiteral("первая"));
         EXPECT_EQ(db->Reads()->PreparedCount(), 1);
+    }
+}
+
+// A list read a row at a time holds its cursor (and its transaction) open when the server ends
+// the attachment: the next read of the list and the next statement of the driver say the
+// connection is lost instead of waiting, and after a reconnect the list reads again.
+TEST_F(ReadSessionServerTest, AListWithItsCursorOpenWhenTheAttachmentIsEndedSaysLostAndReadsAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TDatabase&, TDataSet&)> next;
+    } cases[] = {
+        // The client may hand out the rest from rows it fetched ahead; the next statement sees.
+        {"the list's other rows, then the driver",
+         [](TDatabase& db, TDataSet& list) {
+             try {
+                 list.FetchAll();
+             } catch (const EDatabaseError& e) {
+                 EXPECT_TRUE(TFirebirdDialect::IsConnectionLost(e)) << e.Message().toStdString();
+             }
+             db.Scalar(QStringLiteral("select count(*) from LOST_ROWS"));
+         }},
+        {"a statement through the driver",
+         [](TDatabase& db, TDataSet&) { db.Scalar(QStringLiteral("select count(*) from LOST_ROWS")); }},
+        {"a point read", [](TDatabase& db, TDataSet&) { db.Read(kPointRead, {1}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TDatabase> db = Connect();
+        TDataSet list(db.get());
+        list.SetSql(QStringLiteral("select ID, NAME from LOST_ROWS order by ID"));
+        list.SetPacketRecords(1);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            list.Open();
+            ASSERT_FALSE(list.AllFetched());
+            Kill(*db);
+            try {
+                c.next(*db, list);
+                ADD_FAILURE() << "no error after the attachment was ended";
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(TFirebirdDialect::IsConnectionLost(e)) << e.Message().toStdString();
+            }
+            db->Disconnect();
+            EXPECT_FALSE(list.Active());
+            ASSERT_NO_THROW(db->Connect());
+            list.Open();
+            EXPECT_EQ(list.RecordCount(), 2);
+            EXPECT_EQ(list.ValueAt(1, QStringLiteral("NAME")).toString(), QStringLiteral("вторая"));
+        }
+        db->Disconnect();
     }
 }
 
