@@ -205,6 +205,30 @@ void TContracts::ForEachContract(
     const QVariantList& operationsBinds, const QDate& through,
     const std::function<void(int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops)>& visit)
 {
+    const QString rest = operationsCondition.isEmpty()
+                             ? QStringLiteral(" where O.DEPOSIT_ID is not null and O.OP_DATE is not null")
+                             : QStringLiteral(" join ") + ContractsTable() +
+                                   QStringLiteral(
+                                       " C on C.CONTRACT_ID = O.DEPOSIT_ID where O.OP_DATE is not null and (") +
+                                   operationsCondition + QLatin1Char(')');
+    ReadContracts(contractCondition, contractBinds, rest, operationsBinds, through, visit);
+}
+
+void TContracts::ForEachContractIn(
+    qint64 first, qint64 last, const QDate& through,
+    const std::function<void(int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops)>& visit)
+{
+    const QVariantList range{first, last};
+    ReadContracts(QStringLiteral("C.CONTRACT_ID between ? and ?"), range,
+                  QStringLiteral(" where O.DEPOSIT_ID between ? and ? and O.OP_DATE is not null"), range, through,
+                  visit);
+}
+
+void TContracts::ReadContracts(
+    const QString& contractCondition, const QVariantList& contractBinds, const QString& operationsRest,
+    const QVariantList& operationsBinds, const QDate& through,
+    const std::function<void(int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops)>& visit)
+{
     struct TContractRow
     {
         int id;
@@ -231,15 +255,8 @@ void TContracts::ForEachContract(
     }
 
     TOperationRows ops;
-    if (!contracts.empty()) {
-        const QString rest = operationsCondition.isEmpty()
-                                 ? QStringLiteral(" where O.DEPOSIT_ID is not null and O.OP_DATE is not null")
-                                 : QStringLiteral(" join ") + ContractsTable() +
-                                       QStringLiteral(
-                                           " C on C.CONTRACT_ID = O.DEPOSIT_ID where O.OP_DATE is not null and (") +
-                                       operationsCondition + QLatin1Char(')');
-        ops.Read(*db, OperationsTable(), PenaltySumColumn(), rest, operationsBinds, through);
-    }
+    if (!contracts.empty())
+        ops.Read(*db, OperationsTable(), PenaltySumColumn(), operationsRest, operationsBinds, through);
     if (tr)
         tr->Commit();
     for (const TContractRow& c : contracts)

@@ -168,6 +168,11 @@ public:
                          const QString& operationsCondition, const QVariantList& operationsBinds, const QDate& through,
                          const std::function<void(int id, const calc::ContractTerms& terms,
                                                   std::span<const calc::Operation> ops)>& visit);
+    // The same for the contracts with CONTRACT_ID from `first` through `last`: their operations
+    // come by the index on the contract column alone, without a join to the contracts.
+    void ForEachContractIn(qint64 first, qint64 last, const QDate& through,
+                           const std::function<void(int id, const calc::ContractTerms& terms,
+                                                    std::span<const calc::Operation> ops)>& visit);
 
     // A contract of this list's tables sold on `saleDate` with its settlement, as GetSaleDebt
     // gives it, and the sale's price.
@@ -212,6 +217,12 @@ protected:
 
 private:
     QDate LastDate(int id, bool paymentsOnly);
+    // ForEachContract with the operations' select given from its FROM clause's end on
+    // (" join ... where ..." or " where ...").
+    void ReadContracts(const QString& contractCondition, const QVariantList& contractBinds,
+                       const QString& operationsRest, const QVariantList& operationsBinds, const QDate& through,
+                       const std::function<void(int id, const calc::ContractTerms& terms,
+                                                std::span<const calc::Operation> ops)>& visit);
 
     TContractVariant variant_;
     OpDebtMap opDebts_;

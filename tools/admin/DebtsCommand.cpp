@@ -117,7 +117,6 @@ private:
             const std::unique_ptr<TContracts> list = MakeList(db, penalty_);
             const calc::Calculator& calculator = list->Calculator();
             const calc::Day day = calc::DayFromJulianDay(date_.toJulianDay());
-            const QString inRange = QStringLiteral("C.CONTRACT_ID between ? and ?");
             const QChar tab = QLatin1Char('\t');
             for (;;) {
                 qint64 range;
@@ -130,10 +129,9 @@ private:
                     range = next_++;
                 }
                 const qint64 lo = first_ + range * kRange;
-                const QVariantList binds{lo, lo + kRange - 1};
                 QString text;
-                list->ForEachContract(
-                    inRange, binds, inRange, binds, date_,
+                list->ForEachContractIn(
+                    lo, lo + kRange - 1, date_,
                     [&](int id, const calc::ContractTerms& terms, std::span<const calc::Operation> ops) {
                         const TwoSums debt = list->Calculate(
                             id, [&] { return calculator.GetDebt(terms, ops, day, nullptr); });
