@@ -506,8 +506,8 @@ TEST(BackupServerCopy, ACancelledServerCopyHasNoRecord)
         EXPECT_EQ(e.Message(), QStringLiteral("Резервное копирование отменено"));
         if (e.Details().isEmpty()) {
             // The server's backup was stopped: gbak removes its unfinished file (the test's
-            // server is on this machine).
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(onServer); }, 10000)) << qPrintable(onServer);
+            // server is on this machine), in its own time: a loaded server takes seconds.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(onServer); }, 30000)) << qPrintable(onServer);
         } else {
             // It had ended before the cancel reached it.
             EXPECT_EQ(e.Details(),
