@@ -3,7 +3,8 @@
 # times every work the user waits for (login, "Должники", each filter typed and erased, the
 # date, each state, the contract chooser, the export, `zalogar2-admin debts`) on the
 # demonstration database, each beside the engine's own time for the same rows, and prints the
-# table (work, rows, time, engine time, peak memory).
+# table (work, rows, time, engine time, peak memory); then the point reads (one contract's
+# operations through Qt's driver and through the read session) on the same database.
 #
 #   bash tools/bench.sh                          # all of it
 #   bash tools/bench.sh --benchmark_filter=Debtors
@@ -14,7 +15,10 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZALOGAR_BUILD_DIR:-$ROOT/build}"
-bash "$ROOT/tools/build.sh" bench_ui zalogar2-admin
+bash "$ROOT/tools/build.sh" bench_ui bench_data zalogar2-admin
 echo "load: $(uptime)"
 export QT_QPA_PLATFORM=offscreen ZALOGAR_SQL_DIR="$ROOT/sql"
-exec "$BUILD/bench/ui/bench_ui" "$@"
+"$BUILD/bench/ui/bench_ui" "$@"
+# The point reads need the database the window benchmark used (made by it when not given).
+ZALOGAR_BENCH_DB="${ZALOGAR_BENCH_DB:-$BUILD/bench/ui/demo-${ZALOGAR_BENCH_CONTRACTS:-100000}.fdb}" \
+  "$BUILD/bench/data/bench_data"
