@@ -205,13 +205,17 @@ void TDataSet::Fetch()
         q.finish();
         TDatabase::Raise(err);
     }
-    describe(TDatabase::ResultColumns(q.record()));
-    std::vector<QVariant> source(static_cast<size_t>(q.record().count()));
+    // Asked once: the driver answers record() with catalog queries of its own, each in a
+    // transaction of its own (a page write each on a database with forced writes).
+    const QSqlRecord record = q.record();
+    describe(TDatabase::ResultColumns(record));
+    const size_t width = static_cast<size_t>(record.count());
+    std::vector<QVariant> source(width);
     while (TDatabase::Next(q)) {
-        for (size_t c = 0; c < source.size(); ++c)
+        for (size_t c = 0; c < width; ++c)
             source[c] = q.value(static_cast<int>(c));
         TakeRow(std::move(source));
-        source.assign(static_cast<size_t>(q.record().count()), QVariant());
+        source.assign(width, QVariant());
     }
     q.finish();
 }
