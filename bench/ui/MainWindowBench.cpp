@@ -364,6 +364,33 @@ void TypeKey(QWidget* w, QChar key)
     QApplication::sendEvent(w, &release);
 }
 
+// One iteration's key typed into the field and erased again with Backspace, each to the grid's
+// next paint; the iteration's time is that of the erasing with `timeErase`, else of the typing.
+// Answers the rows of the list the timed step left.
+int TypeAndErase(benchmark::State& state, TProgram& program, QLineEdit* edit, QChar key, bool timeErase)
+{
+    QWidget* viewport = program.Window().ContractsGrid->viewport();
+    int rows = 0;
+    TPaintCounter painted(viewport);
+    QElapsedTimer clock;
+    clock.start();
+    TypeKey(edit, key);
+    WaitPainted(painted);
+    if (!timeErase) {
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = program.Rows();
+    }
+    TPaintCounter cleared(viewport);
+    clock.start();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    WaitPainted(cleared);
+    if (timeErase) {
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rows = program.Rows();
+    }
+    return rows;
+}
+
 // Types `key` into the field (the list refreshes) and erases it again with Backspace (the full
 // list comes back): with `timeErase` the erasing is timed, otherwise the typing. The engine's
 // time is that of the list the timed step left.
@@ -378,23 +405,7 @@ void Keystroke(benchmark::State& state, QLineEdit* ui::TFilterPanel::*field, QCh
     {
         TPeak peak(state);
         for (auto _ : state) {
-            TPaintCounter painted(w.ContractsGrid->viewport());
-            QElapsedTimer clock;
-            clock.start();
-            TypeKey(edit, key);
-            WaitPainted(painted);
-            if (!timeErase) {
-                state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-                rows = program.Rows();
-            }
-            TPaintCounter cleared(w.ContractsGrid->viewport());
-            clock.start();
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            WaitPainted(cleared);
-            if (timeErase) {
-                state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-                rows = program.Rows();
-            }
+            rows = TypeAndErase(state, program, edit, key, timeErase);
         }
     }
     state.counters["rows"] = rows;
@@ -458,23 +469,7 @@ void BM_Date(benchmark::State& state)
             for (QChar c : QStringLiteral("1503202"))
                 TypeKey(edit, c);
             QCoreApplication::processEvents();
-            TPaintCounter painted(w.ContractsGrid->viewport());
-            QElapsedTimer clock;
-            clock.start();
-            TypeKey(edit, QLatin1Char('5'));
-            WaitPainted(painted);
-            if (!erase) {
-                state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-                rows = program.Rows();
-            }
-            TPaintCounter cleared(w.ContractsGrid->viewport());
-            clock.start();
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            WaitPainted(cleared);
-            if (erase) {
-                state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-                rows = program.Rows();
-            }
+            rows = TypeAndErase(state, program, edit, QLatin1Char('5'), erase);
         }
     }
     state.counters["rows"] = rows;
